@@ -1,0 +1,211 @@
+#include "IoStage.h"
+
+#include <cmath>
+
+namespace family
+{
+IoStage::IoStage()
+{
+    for (auto& ring : dryRing)
+        ring.assign ((size_t) ringSize, 0.0f);
+}
+
+void IoStage::attach (const std::atomic<float>* inGainDb, const std::atomic<float>* outGainDb,
+                      const std::atomic<float>* gainMatchOn, const std::atomic<float>* bypassOn,
+                      const std::atomic<float>* outputReplacedFlagToUse) noexcept
+{
+    inGainParam = inGainDb;
+    outGainParam = outGainDb;
+    gainMatchParam = gainMatchOn;
+    bypassParam = bypassOn;
+    outputReplacedFlag = outputReplacedFlagToUse;
+}
+
+float IoStage::gainFromDb (float db) noexcept
+{
+    return db > -100.0f ? std::pow (10.0f, 0.05f * db) : 0.0f;
+}
+
+float IoStage::readDb (const std::atomic<float>* p) noexcept
+{
+    return p != nullptr ? p->load (std::memory_order_relaxed) : 0.0f;
+}
+
+bool IoStage::bypassRequested() const noexcept
+{
+    return bypassParam != nullptr && bypassParam->load (std::memory_order_relaxed) > 0.5f;
+}
+
+bool IoStage::outputReplaced() const noexcept
+{
+    return outputReplacedFlag != nullptr && outputReplacedFlag->load (std::memory_order_relaxed) > 0.5f;
+}
+
+bool IoStage::matchOn() const noexcept
+{
+    return gainMatchParam != nullptr && gainMatchParam->load (std::memory_order_relaxed) > 0.5f
+           && ! outputReplaced();
+}
+
+void IoStage::prepare (double fs) noexcept
+{
+    sampleRate = fs;
+
+    for (auto& ring : dryRing)
+        std::fill (ring.begin(), ring.end(), 0.0f);
+
+    dryWrite = blockStart = 0;
+    bypassMix = bypassRequested() ? 1.0f : 0.0f;
+    weigherIn.clearStates();
+    weigherOut.clearStates();
+    powerIn = powerOut = pendingPowerIn = 0.0;
+    matchGainDb = 0.0f;
+    matchPrimed = false;
+    inGainNow = gainFromDb (readDb (inGainParam));
+    outGainNow = gainFromDb (readDb (outGainParam));
+    matchDb.store (0.0f);
+}
+
+void IoStage::writeDry (const juce::AudioBuffer<float>& main) noexcept
+{
+    const int n = main.getNumSamples();
+    const int chans = std::min (main.getNumChannels(), 2);
+    blockStart = dryWrite;
+
+    for (int ch = 0; ch < chans; ++ch)
+    {
+        const float* x = main.getReadPointer (ch);
+        float* ring = dryRing[ch].data();
+
+        for (int i = 0; i < n; ++i)
+            ring[(dryWrite + i) & (ringSize - 1)] = x[i];
+    }
+
+    dryWrite = (dryWrite + n) & (ringSize - 1);
+}
+
+bool IoStage::fullyBypassed (bool bypassOn) const noexcept
+{
+    return bypassOn && bypassMix >= 1.0f;
+}
+
+void IoStage::playDry (juce::AudioBuffer<float>& main) noexcept
+{
+    const int n = main.getNumSamples();
+    const int chans = std::min (main.getNumChannels(), 2);
+    const int start = blockStart - juce::jlimit (0, 32768, latencySamples);
+
+    for (int ch = 0; ch < chans; ++ch)
+    {
+        const float* ring = dryRing[ch].data();
+        float* out = main.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            out[i] = ring[(start + i) & (ringSize - 1)];
+    }
+
+    feedMeter (inputTap, main);
+    feedMeter (outputTap, main);
+    matchDb.store (0.0f, std::memory_order_relaxed);
+}
+
+void IoStage::ramp (juce::AudioBuffer<float>& main, float& now, float target) noexcept
+{
+    if (std::abs (now - 1.0f) < 0.000001f && std::abs (target - 1.0f) < 0.000001f)
+    {
+        now = 1.0f;
+        return;
+    }
+
+    const int n = main.getNumSamples();
+    const float step = (target - now) / (float) n;
+
+    for (int ch = 0; ch < main.getNumChannels(); ++ch)
+    {
+        float* x = main.getWritePointer (ch);
+
+        for (int i = 0; i < n; ++i)
+            x[i] *= now + (float) i * step;
+    }
+
+    now = target;
+}
+
+void IoStage::applyInput (juce::AudioBuffer<float>& main) noexcept
+{
+    const float target = gainFromDb (readDb (inGainParam));
+
+    // A change of In moves the output average with it, so the correction answers at once
+    // instead of over the one-second average.
+    if (matchPrimed && inGainNow > 0.000001f && std::abs (target - inGainNow) > 0.000001f)
+    {
+        const double ratio = (double) target / (double) inGainNow;
+        powerOut *= ratio * ratio;
+    }
+
+    pendingPowerIn = weigherIn.power (main, sampleRate);
+    ramp (main, inGainNow, target);
+    feedMeter (inputTap, main);
+}
+
+void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexcept
+{
+    const int n = main.getNumSamples();
+    const double pIn = pendingPowerIn;
+    const double pOut = weigherOut.power (main, sampleRate);
+    const bool match = matchOn();
+
+    // While delta or listen replaces the output, its level says nothing about the real output:
+    // the averages and the correction hold, so that switching back returns to where they were.
+    if (pIn >= 0.0000001 && ! outputReplaced())
+    {
+        const double tau = -(double) n / sampleRate;
+
+        if (matchPrimed)
+        {
+            const double a = 1.0 - std::exp (tau);
+            powerIn += a * (pIn - powerIn);
+            powerOut += a * (pOut - powerOut);
+        }
+        else
+        {
+            powerIn = pIn;
+            powerOut = std::max (pOut, 1e-12);
+            matchPrimed = true;
+        }
+
+        const float target = juce::jlimit (-24.0f, 24.0f,
+                                           (float) (10.0 * std::log10 (powerIn / std::max (powerOut, 1e-12))));
+        matchGainDb += (float) (1.0 - std::exp (4.0 * tau)) * (target - matchGainDb);
+    }
+
+    ramp (main, outGainNow, (match ? gainFromDb (matchGainDb) : 1.0f) * gainFromDb (readDb (outGainParam)));
+
+    const float bypassTarget = bypassOn ? 1.0f : 0.0f;
+
+    if (bypassTarget > 0.0f || bypassMix > 0.0f)
+    {
+        const float delta = 1.0f / (float) (0.008 * sampleRate);
+        const int chans = std::min (main.getNumChannels(), 2);
+        const int start = blockStart - juce::jlimit (0, 32768, latencySamples);
+        float* out[2] = { main.getWritePointer (0), chans > 1 ? main.getWritePointer (1) : nullptr };
+
+        for (int i = 0; i < n; ++i)
+        {
+            bypassMix += juce::jlimit (-delta, delta, bypassTarget - bypassMix);
+            const int r = (start + i) & (ringSize - 1);
+
+            for (int ch = 0; ch < chans; ++ch)
+                out[ch][i] = dryRing[ch][(size_t) r] * bypassMix + out[ch][i] * (1.0f - bypassMix);
+        }
+    }
+
+    feedMeter (outputTap, main);
+    matchDb.store (match ? matchGainDb : 0.0f, std::memory_order_relaxed);
+}
+
+void IoStage::feedMeter (MeterTap& tap, const juce::AudioBuffer<float>& buffer) noexcept
+{
+    tap.feed (buffer, truePeak);
+}
+}

@@ -1,0 +1,88 @@
+#include "MeterTap.h"
+
+#include <cmath>
+#include <limits>
+
+namespace family
+{
+void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<bool>& truePeakMode) noexcept
+{
+    const int n = buffer.getNumSamples();
+    const int chans = std::min (buffer.getNumChannels(), 2);
+    channels.store (chans, std::memory_order_relaxed);
+
+    if (chans == 0)
+    {
+        sampleCount.fetch_add (n, std::memory_order_acq_rel);
+        return;
+    }
+
+    bool anyClip = false;
+
+    for (int ch = 0; ch < chans; ++ch)
+    {
+        const bool tp = truePeakMode.load (std::memory_order_relaxed);
+        const float* x = buffer.getReadPointer (ch);
+        auto& run = flatRun[ch];
+        auto& interpolator = truePeaks[ch];
+        float blockPeak = 0.0f, blockSum = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = x[i];
+            const float a = std::abs (s);
+
+            if (! (a <= 1.0f))
+            {
+                anyClip = true;  // over full scale (or not a number); the flat run stays as it is
+            }
+            else if (a >= 0.9995f)
+            {
+                anyClip |= run >= 2;  // the third flat sample in a row, across blocks too
+                ++run;
+            }
+            else
+            {
+                run = 0;
+            }
+
+            const float level = tp ? interpolator.process (s) : a;
+
+            // Non-finite samples are marked as clips above, never stored as a level.
+            if (level > blockPeak && level <= std::numeric_limits<float>::max())
+                blockPeak = level;
+
+            blockSum += s * s;
+        }
+
+        if (! std::isfinite (blockSum))
+        {
+            // A NaN or Inf in the block: keep it out of the sum and out of the interpolator's
+            // ring, where it would spoil the next 32 estimates.
+            blockSum = 0.0f;
+            interpolator.reset();
+        }
+
+        atomicMax (peakLevel[ch], blockPeak);
+        atomicAdd (sumSquares[ch], blockSum);
+    }
+
+    sampleCount.fetch_add (n, std::memory_order_acq_rel);
+
+    if (anyClip)
+        clipped.store (true, std::memory_order_release);
+}
+
+void MeterTap::clear() noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        peakLevel[ch].store (0.0f);
+        sumSquares[ch].store (0.0f);
+        flatRun[ch] = 0;
+    }
+
+    sampleCount.store (0);
+    clipped.store (false);
+}
+}

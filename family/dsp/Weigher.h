@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace family
+{
+    // K-weighted loudness of a block: the two filter stages of ITU-R BS.1770 (a +4 dB high
+    // shelf, then a 38 Hz high-pass) in double precision, channels 0 and 1.
+    class Weigher
+    {
+    public:
+        // Mean K-weighted power of the block (the mean of y² over samples and channels).
+        double power (const juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
+
+        void clearStates() noexcept;
+
+    private:
+        struct Biquad
+        {
+            double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        };
+
+        struct ChannelState
+        {
+            double s1 = 0, s2 = 0;  // shelf
+            double t1 = 0, t2 = 0;  // high-pass
+        };
+
+        void design (double sampleRate) noexcept;
+        double weighChannel (const float* x, int n, ChannelState& st) noexcept;
+
+        Biquad shelf, highPass;
+        ChannelState state[2];
+        double designedRate = 0;
+    };
+}

@@ -1,0 +1,190 @@
+#include "PluginProcessor.h"
+#include "PluginEditor.h"
+
+#include "family/settings/SharedSettings.h"
+
+TarnAudioProcessor::TarnAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "STATE", createLayout())
+{
+    theme.attach (parameters.state);
+    theme.setFallback (ThemeState::readUserDefault());
+
+    auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+
+    io.attach (raw ("inGain"), raw ("outGain"), raw ("gainMatch"), raw ("bypass"), &outputReplaced);
+    sidechain.attach (raw ("scFilter"), raw ("scListen"), raw ("delta"));
+
+    inGainParam = raw ("inGain");
+    peakParam = raw ("peak");
+    modeParam = raw ("mode");
+    emphasisParam = raw ("emphasis");
+    colourParam = raw ("colour");
+    mixParam = raw ("mix");
+}
+
+TarnAudioProcessor::~TarnAudioProcessor() = default;
+
+juce::AudioProcessorEditor* TarnAudioProcessor::createEditor()
+{
+    return new TarnAudioProcessorEditor (*this);
+}
+
+juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const
+{
+    return parameters.getParameter ("bypass");
+}
+
+bool TarnAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    const auto mainIn = layouts.getMainInputChannelSet();
+    if (mainIn != mono && mainIn != stereo)
+        return false;
+
+    if (layouts.getMainOutputChannelSet() != mainIn)
+        return false;
+
+    if (layouts.inputBuses.size() > 1)
+    {
+        const auto& side = layouts.inputBuses.getReference (1);
+        return side.isDisabled() || side == mono || side == stereo;
+    }
+
+    return true;
+}
+
+float TarnAudioProcessor::rawValue (const std::atomic<float>* p, float fallback) const noexcept
+{
+    return p != nullptr ? p->load (std::memory_order_relaxed) : fallback;
+}
+
+void TarnAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    // A host that reports no usable rate still gets a working engine.
+    const double fs = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    io.truePeak.exchange (family::truePeakPreferred());
+    io.prepare (fs);
+    setLatencySamples (0);
+    io.latencySamples = getLatencySamples();
+
+    compressor.prepare (fs);
+    published.historyStride = GainReductionHistory::strideFor (fs);
+    published.clear();
+
+    sidechain.prepare (fs, std::max (maximumBlockSize, 4096));
+}
+
+void TarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const auto* mainBus = getBus (true, 0);
+    const int mainChannels = mainBus != nullptr ? mainBus->getNumberOfChannels() : 0;
+    const int total = buffer.getNumSamples();
+
+    if (total == 0 || mainChannels == 0)
+    {
+        processMain (buffer, mainChannels);
+        return;
+    }
+
+    // A block longer than the prepared buffers (or the bypass rings) runs through the whole
+    // frame in pieces, so that every sample is treated alike and nothing is allocated.
+    const int capacity = blockCapacity() > 0 ? blockCapacity() : 4096;
+    const int pieceLength = std::min (capacity, family::IoStage::ringSize);
+
+    for (int start = 0; start < total; start += pieceLength)
+    {
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                        start, std::min (pieceLength, total - start));
+        processFrame (piece, mainChannels);
+    }
+}
+
+void TarnAudioProcessor::processFrame (juce::AudioBuffer<float>& block, int mainChannels)
+{
+    juce::AudioBuffer<float> mainView (block.getArrayOfWritePointers(),
+                                       std::min (mainChannels, block.getNumChannels()),
+                                       block.getNumSamples());
+    const bool bypass = io.bypassRequested();
+
+    io.writeDry (mainView);
+
+    if (io.fullyBypassed (bypass))
+    {
+        // Fully dry: the compressor, its history and the block counter stand still.
+        io.playDry (mainView);
+        return;
+    }
+
+    io.applyInput (mainView);
+    processMain (block, mainChannels);
+    io.applyOutput (mainView, bypass);
+}
+
+void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainChannels)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int n = std::min (mainChannels, block.getNumChannels());
+    if (n <= 0)
+        return;
+
+    const int m = std::min (n, 2);
+    const int numSamples = block.getNumSamples();
+
+    compressor.setParameters ({ rawValue (peakParam, 28.0f), rawValue (modeParam, 0.0f),
+                                rawValue (emphasisParam, 0.0f), rawValue (colourParam, 25.0f),
+                                rawValue (mixParam, 100.0f) });
+
+    sidechain.copyDry (block, m);
+    const float inputGain = family::IoStage::gainFromDb (rawValue (inGainParam, 0.0f));
+
+    sidechain.sidechainActive.store (false, std::memory_order_relaxed);
+    const auto* sideBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
+    const int sideChannels = sideBus != nullptr && sideBus->isEnabled() ? sideBus->getNumberOfChannels() : 0;
+    const bool external = sidechain.acquire (block, mainChannels, sideChannels, inputGain);
+
+    TarnCompressor::Block b;
+    b.left = block.getWritePointer (0);
+    b.right = n >= 2 ? block.getWritePointer (1) : nullptr;
+    b.detectLeft = external ? sidechain.filteredChannel (0) : b.left;
+    b.detectRight = external ? sidechain.filteredChannel (1) : b.right;
+    b.numSamples = numSamples;
+
+    published.grNowDb.store (compressor.process (b, published), std::memory_order_relaxed);
+
+    const bool delta = sidechain.deltaRequested();
+
+    if (delta)
+    {
+        // Hear only what the compressor takes off: what came in minus what goes out.
+        const int chans = std::min (m, block.getNumChannels());
+        const int len = std::min (numSamples, sidechain.capacity());
+
+        for (int ch = 0; ch < chans; ++ch)
+        {
+            const float* dry = sidechain.dryChannel (ch);
+            float* out = block.getWritePointer (ch);
+
+            for (int i = 0; i < len; ++i)
+                out[i] = dry[i] - out[i];
+        }
+    }
+
+    sidechain.listen (block, m);
+
+    const bool listening = sidechain.listenRequested() && sidechain.sidechainActive.load (std::memory_order_relaxed);
+    outputReplaced.store (delta || listening ? 1.0f : 0.0f, std::memory_order_relaxed);
+    published.blockCounter.fetch_add (1, std::memory_order_acq_rel);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TarnAudioProcessor();
+}

@@ -1,0 +1,32 @@
+#include "PluginProcessor.h"
+#include "StateSanitiser.h"
+
+void TarnAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+
+    if (auto xml = parameters.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Any block that is not a state of this plug-in is ignored and changes nothing.
+    const auto text = tarnstate::textFromBlock (data, sizeInBytes);
+
+    if (text.isEmpty() || tarnstate::nestsTooDeeply (text))
+        return;
+
+    auto xml = juce::parseXML (text);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid())
+        return;
+
+    tarnstate::sanitiseValues (tree, parameters);
+    parameters.replaceState (tree);
+}

@@ -1,0 +1,82 @@
+#include "StateSanitiser.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace tarnstate
+{
+juce::String textFromBlock (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356;
+
+    if (data == nullptr || sizeInBytes < 9)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return {};
+
+    const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length <= 0)
+        return {};
+
+    const auto available = (size_t) sizeInBytes - 8;
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+    return juce::String::fromUTF8 (text, (int) std::min ((size_t) length, available));
+}
+
+bool nestsTooDeeply (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '<')
+            continue;
+
+        const auto next = *(p + 1);
+
+        if (next == '/')
+            --depth;
+        else if (next != '?' && next != '!' && ++depth > maxDepth)
+            return true;
+    }
+
+    return false;
+}
+
+void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier idKey ("id"), valueKey ("value");
+
+    for (auto child : state)
+    {
+        if (! child.hasType ("PARAM") || ! child.hasProperty (valueKey))
+            continue;
+
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child[idKey].toString()));
+
+        if (param == nullptr)
+            continue;
+
+        const auto& range = param->getNormalisableRange();
+        const auto text = child[valueKey].toString().trim();
+        const char* start = text.toRawUTF8();
+        char* end = nullptr;
+        const double parsed = std::strtod (start, &end);
+
+        float value;
+
+        if (end == start || std::isnan (parsed))
+            value = range.convertFrom0to1 (param->getDefaultValue());
+        else if (std::isinf (parsed))
+            value = parsed > 0 ? range.end : range.start;
+        else
+            value = (float) juce::jlimit ((double) range.start, (double) range.end, parsed);
+
+        child.setProperty (valueKey, value, nullptr);
+    }
+}
+}

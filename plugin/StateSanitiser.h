@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// Checks applied to a saved state block before it may replace the parameter state.
+namespace tarnstate
+{
+    // The XML text of a block in the framework's binary wrapping ("VC2!", length, text, zero),
+    // or an empty string when the block is not one.
+    juce::String textFromBlock (const void* data, int sizeInBytes);
+
+    // True when the text nests elements deeper than a state ever does; such text is refused
+    // before parsing, which would otherwise recurse once per level.
+    bool nestsTooDeeply (const juce::String& text, int maxDepth = 64);
+
+    // Makes every "value" of a PARAM child of a known parameter a finite number in range:
+    // text or NaN becomes the parameter's default, an infinity the nearer end of its range.
+    void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
+}
