@@ -17,9 +17,12 @@ void TarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (text.isEmpty() || tarnstate::nestsTooDeeply (text))
         return;
 
-    auto xml = juce::parseXML (text);
+    // Only a complete, well-formed document counts: the parser would otherwise hand back
+    // whatever it managed to read of a truncated or broken one.
+    juce::XmlDocument document (text);
+    auto xml = document.getDocumentElement();
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
+    if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
     auto tree = juce::ValueTree::fromXml (*xml);
