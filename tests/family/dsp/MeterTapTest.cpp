@@ -1,0 +1,156 @@
+// Meter taps and the true-peak interpolator.
+#include "family/dsp/MeterTap.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using family::MeterTap;
+
+namespace
+{
+juce::AudioBuffer<float> block (const std::vector<float>& samples, int channels = 1)
+{
+    juce::AudioBuffer<float> b (channels, (int) samples.size());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        int i = 0;
+        for (float s : samples) b.setSample (ch, i++, s);
+    }
+    return b;
+}
+
+std::atomic<bool> samplePeak { false }, truePeakMode { true };
+}
+
+TEST (MeterTap, ClipsWhenOverFullScaleOrOnTheThirdFlatSample)
+{
+    const struct { std::vector<std::vector<float>> blocks; bool clip; const char* name; } cases[] = {
+        { { { 1.0f, -1.0f } }, false, "two full-scale samples" },
+        { { { 1.0f, -1.0f, 1.0f } }, true, "full-scale square from its third sample" },
+        { { { 1.0f, -1.0f }, { 0.9996f } }, true, "the run continues across blocks" },
+        { { { 1.0f, -1.0f, 0.5f, 1.0f, 1.0f } }, false, "a quieter sample breaks the run" },
+        { { { 1.0f } }, false, "1.0 alone" },
+        { { { 1.0001f } }, true, "1.0001" },
+        { { { -1.5f } }, true, "below -1" },
+    };
+
+    for (const auto& c : cases)
+    {
+        MeterTap tap;
+        for (const auto& samples : c.blocks)
+            tap.feed (block (samples), samplePeak);
+        EXPECT_EQ (tap.clipped.load(), c.clip) << c.name;
+    }
+}
+
+TEST (MeterTap, AccumulatesPeaksSumsAndCounts)
+{
+    MeterTap tap;
+    tap.feed (block ({ 0.5f, -0.25f }, 2), samplePeak);
+    tap.feed (block ({ 0.1f }, 2), samplePeak);
+    EXPECT_EQ (tap.channels.load(), 2);
+    EXPECT_EQ (tap.sampleCount.load(), 3);
+    EXPECT_FLOAT_EQ (tap.peakLevel[1].load(), 0.5f);
+    EXPECT_FLOAT_EQ (tap.sumSquares[0].load(), 0.25f + 0.0625f + 0.01f);
+
+    tap.feed (block ({ 0.2f }), samplePeak);
+    EXPECT_EQ (tap.channels.load(), 1);
+
+    juce::AudioBuffer<float> none (0, 64);
+    const auto before = tap.peakLevel[0].load();
+    tap.feed (none, samplePeak);
+    EXPECT_EQ (tap.sampleCount.load(), 3 + 1 + 64);
+    EXPECT_EQ (tap.channels.load(), 0);
+    EXPECT_EQ (tap.peakLevel[0].load(), before);
+}
+
+TEST (MeterTap, NonFiniteSamplesNeitherStickNorHideLaterPeaks)
+{
+    MeterTap tap;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    for (auto* mode : { &samplePeak, &truePeakMode })
+    {
+        tap.feed (block ({ 0.3f, nan, inf, 0.2f }), *mode);
+        EXPECT_TRUE (tap.clipped.exchange (false));
+        EXPECT_FLOAT_EQ (tap.peakLevel[0].exchange (0.0f), 0.3f);
+        EXPECT_TRUE (std::isfinite (tap.sumSquares[0].exchange (0.0f)));
+
+        // The next finite block reads normally, also through the interpolator.
+        std::vector<float> quiet (64, 0.0f);
+        quiet[40] = 0.6f;
+        juce::AudioBuffer<float> b (1, 64);
+        for (int i = 0; i < 64; ++i) b.setSample (0, i, quiet[(size_t) i]);
+        tap.feed (b, *mode);
+        EXPECT_GE (tap.peakLevel[0].exchange (0.0f), 0.6f);
+        EXPECT_FALSE (tap.clipped.load());
+    }
+}
+
+TEST (TruePeak, PhasesHaveUnityGainAtDC)
+{
+    family::TruePeak tp;
+    for (int p = 0; p < 4; ++p)
+    {
+        double sum = 0;
+        for (int j = 0; j < 32; ++j) sum += tp.coefficients()[(size_t) (4 * j + p)];
+        EXPECT_NEAR (sum, 1.0, 1e-6) << p;
+    }
+    EXPECT_TRUE (std::signbit (tp.coefficients()[127]));
+}
+
+TEST (TruePeak, FindsTheCrestsBetweenSamplesAndNeverReadsBelowSamplePeak)
+{
+    // A sine at a quarter of the rate, sampled 45 degrees off its crests: every sample reads
+    // 0.707 while the waveform reaches 1.
+    for (double hz : { 12000.0, 11000.0, 997.0 })
+    {
+        MeterTap sample, truePk;
+        juce::AudioBuffer<float> b (1, 4800);
+        for (int i = 0; i < 4800; ++i)
+            b.setSample (0, i, (float) std::sin (2.0 * M_PI * hz * i / 48000.0 + M_PI / 4.0));
+        sample.feed (b, samplePeak);
+        truePk.feed (b, truePeakMode);
+
+        EXPECT_GE (truePk.peakLevel[0].load(), sample.peakLevel[0].load()) << hz;
+        if (hz == 12000.0)
+        {
+            EXPECT_NEAR (sample.peakLevel[0].load(), 0.7071f, 1e-3f);
+            EXPECT_NEAR (truePk.peakLevel[0].load(), 1.0f, 0.02f);
+        }
+    }
+}
+
+TEST (MeterTap, AReaderTakingWithExchangesLosesNothing)
+{
+    MeterTap tap;
+    constexpr int blocks = 20000, blockLength = 64;
+    std::atomic<bool> done { false };
+    long long taken = 0;
+    float largest = 0.0f;
+
+    std::thread reader ([&] {
+        while (! done.load())
+        {
+            taken += tap.sampleCount.exchange (0);
+            largest = std::max (largest, tap.peakLevel[0].exchange (0.0f));
+        }
+    });
+
+    juce::AudioBuffer<float> b (2, blockLength);
+    for (int k = 0; k < blocks; ++k)
+    {
+        b.clear();
+        b.setSample (0, 3, k == blocks / 2 ? 0.99f : 0.5f);
+        tap.feed (b, samplePeak);
+    }
+
+    done = true;
+    reader.join();
+    taken += tap.sampleCount.exchange (0);
+    largest = std::max (largest, tap.peakLevel[0].exchange (0.0f));
+
+    EXPECT_EQ (taken, (long long) blocks * blockLength);
+    EXPECT_FLOAT_EQ (largest, 0.99f);
+}
