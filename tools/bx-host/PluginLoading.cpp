@@ -1,0 +1,94 @@
+#include "PluginLoading.h"
+#include "Failure.h"
+
+namespace bxhost
+{
+namespace
+{
+    bool looksLikeUri (const juce::String& text)
+    {
+        // "scheme:rest" with a scheme of letters; an absolute or relative path never matches.
+        const int colon = text.indexOfChar (':');
+        return colon > 1 && text.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-.");
+    }
+
+    std::string quoted (const juce::String& s) { return "'" + s.toStdString() + "'"; }
+}
+
+PluginLoader::PluginLoader() = default;
+PluginLoader::~PluginLoader() = default;
+
+juce::AudioPluginFormat& PluginLoader::formatFor (const juce::String& pathOrUri)
+{
+    if (looksLikeUri (pathOrUri))
+    {
+        if (lv2 == nullptr)
+            lv2 = std::make_unique<juce::LV2PluginFormat>();
+        return *lv2;
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (pathOrUri);
+
+    if (! file.exists())
+        throw Failure ("no such plug-in: " + quoted (pathOrUri));
+
+    if (file.hasFileExtension ("lv2"))
+    {
+        if (lv2 == nullptr)
+            lv2 = std::make_unique<juce::LV2PluginFormat>();
+        return *lv2;
+    }
+
+    if (! file.hasFileExtension ("vst3"))
+        throw Failure ("not a plug-in: " + quoted (pathOrUri) + " (expected a .vst3 bundle, an .lv2 bundle or an LV2 URI)");
+
+    if (vst3 == nullptr)
+        vst3 = std::make_unique<juce::VST3PluginFormat>();
+    return *vst3;
+}
+
+juce::PluginDescription PluginLoader::describe (const juce::String& pathOrUri)
+{
+    auto& format = formatFor (pathOrUri);
+    const auto id = looksLikeUri (pathOrUri)
+                        ? pathOrUri
+                        : juce::File::getCurrentWorkingDirectory().getChildFile (pathOrUri).getFullPathName();
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, id);
+
+    // A VST3 module can hold several classes; an effect is what this host is for.
+    for (auto* d : found)
+        if (! d->isInstrument)
+            return *d;
+
+    if (! found.isEmpty())
+        return *found[0];
+
+    if (looksLikeUri (pathOrUri))
+        throw Failure ("no installed LV2 plug-in has the URI " + quoted (pathOrUri));
+
+    throw Failure ("not a plug-in: " + quoted (pathOrUri) + " (the " + format.getName().toStdString()
+                   + " host found nothing to load in it)");
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::String& pathOrUri, double rate, int block)
+{
+    const auto description = describe (pathOrUri);
+    auto& format = formatFor (pathOrUri);
+
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, rate, block, error);
+
+    if (instance == nullptr)
+        throw Failure ("cannot load " + quoted (pathOrUri) + ": "
+                       + (error.isNotEmpty() ? error.toStdString() : std::string ("the plug-in refused to start")));
+
+    return instance;
+}
+
+juce::File installedTarnBundle()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BX Tarn.vst3");
+}
+}
