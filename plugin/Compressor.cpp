@@ -1,4 +1,5 @@
 #include "Compressor.h"
+#include "LogCosh.h"
 
 #include "family/dsp/DspGuards.h"
 
@@ -112,12 +113,6 @@ float TarnCompressor::wantedReduction (float levelDb, float thresholdDb, float s
     return std::min (slopeValue * y, 40.0f);
 }
 
-double TarnCompressor::logCosh (double u) noexcept
-{
-    // cosh overflows past |u| of about 710; far below that the two forms agree to rounding.
-    const double a = std::abs (u);
-    return a < 20.0 ? std::log (std::cosh (u)) : a + std::log1p (std::exp (-2.0 * a)) - 0.6931471805599453;
-}
 
 float TarnCompressor::process (const Block& block, GainReductionHistory& history) noexcept
 {
@@ -185,44 +180,76 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
             offset = std::tanh (b * k);
         }
 
-        auto colourChannel = [&] (float x, ChannelColour& c) noexcept
-        {
-            const double v = (double) (g * x);
-            float s;
+        // Colour: first-order antiderivative anti-aliasing of tanh (k (v + b)), both channels'
+        // ln cosh values evaluated together, then the DC blocker.
+        const int channels = stereo ? 2 : 1;
+        const float in[2] = { xL, xR };
+        float s[2];
+        double v[2];
 
-            if (saturate)
+        for (int ch = 0; ch < channels; ++ch)
+            v[ch] = (double) (g * in[ch]);
+
+        if (saturate)
+        {
+            double u[2] = {}, up[2] = {}, lu[2], lup[2];
+
+            for (int ch = 0; ch < channels; ++ch)
             {
-                // First-order antiderivative anti-aliasing of tanh(k (v + b)).
-                const double u = k * (v + b);
-                const double up = k * (c.prevIn + b);
-                const double F = std::abs (u - up) > 0.00001 ? (logCosh (u) - logCosh (up)) / (u - up)
-                                                             : std::tanh ((u + up) / 2.0);
+                u[ch] = k * (v[ch] + b);
+                up[ch] = k * (colour[ch].prevIn + b);
+            }
+
+            if (stereo)
+            {
+                logCosh2 (u, lu);
+                logCosh2 (up, lup);
+            }
+            else
+            {
+                const double pair[2] = { u[0], up[0] };
+                double out[2];
+                logCosh2 (pair, out);
+                lu[0] = out[0];
+                lup[0] = out[1];
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto& c = colour[ch];
+                const double F = std::abs (u[ch] - up[ch]) > 0.00001 ? (lu[ch] - lup[ch]) / (u[ch] - up[ch])
+                                                                     : std::tanh ((u[ch] + up[ch]) / 2.0);
                 const double y = (F - offset) / k;
                 const double h = y - c.prevOut + dcCoeff * c.prevDc;
                 c.prevOut = y;
                 c.prevDc = h;
-                s = (float) h;
+                s[ch] = (float) h;
             }
-            else
-            {
-                s = (float) v;
-            }
+        }
+        else
+        {
+            for (int ch = 0; ch < channels; ++ch)
+                s[ch] = (float) v[ch];
+        }
 
-            c.prevIn = v;
-            c.tone = s + toneCoeff * (c.tone - s);
-            const float w = s + (c.tone - s) * toneAmount;
-            return x * (1.0f - m) + w * m;
-        };
+        // Tone and mix.
+        float out[2];
 
-        const float outL = colourChannel (xL, colour[0]);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto& c = colour[ch];
+            c.prevIn = v[ch];
+            c.tone = s[ch] + toneCoeff * (c.tone - s[ch]);
+            const float w = s[ch] + (c.tone - s[ch]) * toneAmount;
+            out[ch] = in[ch] * (1.0f - m) + w * m;
+        }
+
+        const float outL = out[0];
+        const float outR = stereo ? out[1] : outL;
         block.left[i] = outL;
-        float outR = outL;
 
         if (stereo)
-        {
-            outR = colourChannel (xR, colour[1]);
             block.right[i] = outR;
-        }
 
         // History point: peaks in and out and the largest reduction over 20 ms.
         pointIn = std::max (pointIn, std::max (std::abs (xL), std::abs (xR)));

@@ -46,9 +46,6 @@ public:
     // The static curve: wanted reduction (dB) for a detector level L (dB).
     static float wantedReduction (float levelDb, float thresholdDb, float slope) noexcept;
 
-    // ln cosh u without overflow for large |u|.
-    static double logCosh (double u) noexcept;
-
 private:
     void designShelf (double emphasisGain) noexcept;
     void sanitiseStates() noexcept;

@@ -46,13 +46,17 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
                 run = 0;
             }
 
-            const float level = tp ? interpolator.process (s) : a;
-
             // Non-finite samples are marked as clips above, never stored as a level.
-            if (level > blockPeak && level <= std::numeric_limits<float>::max())
-                blockPeak = level;
+            if (a > blockPeak && a <= std::numeric_limits<float>::max())
+                blockPeak = a;
 
             blockSum += s * s;
+        }
+
+        if (tp)
+        {
+            const float level = interpolator.processBlock (x, n);
+            blockPeak = level <= std::numeric_limits<float>::max() ? std::max (blockPeak, level) : blockPeak;
         }
 
         if (! std::isfinite (blockSum))

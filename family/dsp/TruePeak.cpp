@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+ #define BX_TRUEPEAK_SSE 1
+#endif
 
 namespace family
 {
@@ -28,9 +34,6 @@ TruePeak::TruePeak()
 
         for (int j = 0; j < tapsPerPhase; ++j)
             taps[(size_t) (4 * j + p)] /= sum;
-
-        for (int j = 0; j < tapsPerPhase; ++j)
-            phaseTaps[(size_t) p][(size_t) j] = taps[(size_t) (4 * j + p)];
     }
 
     reset();
@@ -38,32 +41,91 @@ TruePeak::TruePeak()
 
 void TruePeak::reset() noexcept
 {
-    history.fill (0.0f);
-    pos = 0;
+    line.fill (0.0f);
 }
 
 float TruePeak::process (float x) noexcept
 {
-    // The newest sample sits at `pos`; older ones follow at pos + 1, pos + 2, ... in the doubled
-    // ring, which walks the history backwards through time in one contiguous run.
-    pos = (pos + tapsPerPhase - 1) & (tapsPerPhase - 1);
-    history[(size_t) pos] = x;
-    history[(size_t) (pos + tapsPerPhase)] = x;
+    return processBlock (&x, 1);
+}
 
-    const float* h = history.data() + pos;
-    float level = std::abs (x);
+float TruePeak::processBlock (const float* x, int n) noexcept
+{
+    float level = 0.0f;
 
-    for (int p = 0; p < phases; ++p)
+    for (int start = 0; start < n; start += chunk)
+        level = std::max (level, processChunk (x + start, std::min (chunk, n - start)));
+
+    return level;
+}
+
+float TruePeak::processChunk (const float* x, int n) noexcept
+{
+    std::memcpy (line.data() + older, x, sizeof (float) * (size_t) n);
+    float level = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+        level = std::max (level, std::abs (x[i]));
+
+   #if BX_TRUEPEAK_SSE
+    // Each register holds the four phases of one estimate: phase p sums taps[4j + p] times the
+    // j-th newest sample in order j = 0 ... 31, exactly as a scalar loop would. Four estimates
+    // run side by side so that their additions do not wait on one another.
+    const __m128 signMask = _mm_set1_ps (-0.0f);
+    __m128 peak = _mm_setzero_ps();
+    int i = 0;
+
+    for (; i + 4 <= n; i += 4)
     {
-        const float* c = phaseTaps[(size_t) p].data();
-        float y = 0.0f;
+        const float* newest = line.data() + older + i;
+        __m128 y0 = _mm_setzero_ps(), y1 = y0, y2 = y0, y3 = y0;
 
         for (int j = 0; j < tapsPerPhase; ++j)
-            y += c[j] * h[j];
+        {
+            const __m128 t = _mm_loadu_ps (taps.data() + 4 * j);
+            y0 = _mm_add_ps (y0, _mm_mul_ps (t, _mm_set1_ps (newest[0 - j])));
+            y1 = _mm_add_ps (y1, _mm_mul_ps (t, _mm_set1_ps (newest[1 - j])));
+            y2 = _mm_add_ps (y2, _mm_mul_ps (t, _mm_set1_ps (newest[2 - j])));
+            y3 = _mm_add_ps (y3, _mm_mul_ps (t, _mm_set1_ps (newest[3 - j])));
+        }
 
-        level = std::max (level, std::abs (y));
+        peak = _mm_max_ps (peak, _mm_max_ps (_mm_max_ps (_mm_andnot_ps (signMask, y0), _mm_andnot_ps (signMask, y1)),
+                                             _mm_max_ps (_mm_andnot_ps (signMask, y2), _mm_andnot_ps (signMask, y3))));
     }
 
+    for (; i < n; ++i)
+    {
+        const float* newest = line.data() + older + i;
+        __m128 y = _mm_setzero_ps();
+
+        for (int j = 0; j < tapsPerPhase; ++j)
+            y = _mm_add_ps (y, _mm_mul_ps (_mm_loadu_ps (taps.data() + 4 * j), _mm_set1_ps (newest[-j])));
+
+        peak = _mm_max_ps (peak, _mm_andnot_ps (signMask, y));
+    }
+
+    peak = _mm_max_ps (peak, _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (1, 0, 3, 2)));
+    peak = _mm_max_ps (peak, _mm_shuffle_ps (peak, peak, _MM_SHUFFLE (2, 3, 0, 1)));
+    level = std::max (level, _mm_cvtss_f32 (peak));
+   #else
+    for (int i = 0; i < n; ++i)
+    {
+        const float* newest = line.data() + older + i;
+
+        for (int p = 0; p < phases; ++p)
+        {
+            float y = 0.0f;
+
+            for (int j = 0; j < tapsPerPhase; ++j)
+                y += taps[(size_t) (4 * j + p)] * newest[-j];
+
+            level = std::max (level, std::abs (y));
+        }
+    }
+   #endif
+
+    // Keep the newest 31 samples in front for the next call.
+    std::memmove (line.data(), line.data() + n, sizeof (float) * older);
     return level;
 }
 }

@@ -19,16 +19,22 @@ namespace family
         // and the sample itself.
         float process (float x) noexcept;
 
+        // Feeds a block; returns the largest of the per-sample estimates.
+        float processBlock (const float* x, int n) noexcept;
+
         void reset() noexcept;
 
         const std::array<float, phases * tapsPerPhase>& coefficients() const noexcept  { return taps; }
 
     private:
+        static constexpr int older = tapsPerPhase - 1;  // past samples each estimate needs
+        static constexpr int chunk = 256;
+
+        float processChunk (const float* x, int n) noexcept;
+
         std::array<float, phases * tapsPerPhase> taps {};
-        // Each phase's taps in history order (newest first), for a contiguous inner loop.
-        std::array<std::array<float, tapsPerPhase>, phases> phaseTaps {};
-        // The last 32 samples, written twice so that the 32 newest are always contiguous.
-        std::array<float, 2 * tapsPerPhase> history {};
-        int pos = 0;
+        // The last 31 samples (oldest first) followed by the samples being processed, so that
+        // every estimate reads its 32 samples as one contiguous run.
+        std::array<float, older + chunk> line {};
     };
 }

@@ -154,3 +154,47 @@ TEST (MeterTap, AReaderTakingWithExchangesLosesNothing)
     EXPECT_EQ (taken, (long long) blocks * blockLength);
     EXPECT_FLOAT_EQ (largest, 0.99f);
 }
+
+TEST (TruePeak, EstimatesMatchTheInterpolationFilterComputedIndependently)
+{
+    // The windowed-sinc taps and the per-phase normalisation, in double precision.
+    double taps[128] = {};
+    for (int n = 0; n < 127; ++n)
+    {
+        const double x = (n - 63) * M_PI / 4.0;
+        taps[n] = (n == 63 ? 1.0 : std::sin (x) / x)
+                  * (0.42 - 0.5 * std::cos (2 * M_PI * n / 126.0) + 0.08 * std::cos (4 * M_PI * n / 126.0));
+    }
+    for (int p = 0; p < 4; ++p)
+    {
+        double sum = 0;
+        for (int j = 0; j < 32; ++j) sum += taps[4 * j + p];
+        for (int j = 0; j < 32; ++j) taps[4 * j + p] /= sum;
+    }
+
+    juce::Random random (11);
+    std::vector<float> x (1000);
+    for (auto& s : x) s = random.nextFloat() * 2.0f - 1.0f;
+
+    family::TruePeak single, blockwise;
+    float largest = 0.0f;
+    for (int i = 0; i < (int) x.size(); ++i)
+    {
+        double expected = std::abs (x[(size_t) i]);
+        for (int p = 0; p < 4; ++p)
+        {
+            double y = 0;
+            for (int j = 0; j < 32 && j <= i; ++j) y += taps[4 * j + p] * x[(size_t) (i - j)];
+            expected = std::max (expected, std::abs (y));
+        }
+        const float estimate = single.process (x[(size_t) i]);
+        ASSERT_NEAR (estimate, expected, 1e-5) << i;
+        largest = std::max (largest, estimate);
+    }
+
+    // Blocks of any length give the same largest estimate as sample by sample.
+    float fromBlocks = 0.0f;
+    for (int start = 0, n = 1; start < (int) x.size(); start += n, n = n * 3 % 301 + 1)
+        fromBlocks = std::max (fromBlocks, blockwise.processBlock (x.data() + start, std::min (n, (int) x.size() - start)));
+    EXPECT_EQ (fromBlocks, largest);
+}
