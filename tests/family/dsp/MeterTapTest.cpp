@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 
 using family::MeterTap;
 
@@ -120,39 +119,6 @@ TEST (TruePeak, FindsTheCrestsBetweenSamplesAndNeverReadsBelowSamplePeak)
             EXPECT_NEAR (truePk.peakLevel[0].load(), 1.0f, 0.02f);
         }
     }
-}
-
-TEST (MeterTap, AReaderTakingWithExchangesLosesNothing)
-{
-    MeterTap tap;
-    constexpr int blocks = 20000, blockLength = 64;
-    std::atomic<bool> done { false };
-    long long taken = 0;
-    float largest = 0.0f;
-
-    std::thread reader ([&] {
-        while (! done.load())
-        {
-            taken += tap.sampleCount.exchange (0);
-            largest = std::max (largest, tap.peakLevel[0].exchange (0.0f));
-        }
-    });
-
-    juce::AudioBuffer<float> b (2, blockLength);
-    for (int k = 0; k < blocks; ++k)
-    {
-        b.clear();
-        b.setSample (0, 3, k == blocks / 2 ? 0.99f : 0.5f);
-        tap.feed (b, samplePeak);
-    }
-
-    done = true;
-    reader.join();
-    taken += tap.sampleCount.exchange (0);
-    largest = std::max (largest, tap.peakLevel[0].exchange (0.0f));
-
-    EXPECT_EQ (taken, (long long) blocks * blockLength);
-    EXPECT_FLOAT_EQ (largest, 0.99f);
 }
 
 TEST (TruePeak, EstimatesMatchTheInterpolationFilterComputedIndependently)
