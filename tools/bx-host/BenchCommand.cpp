@@ -84,7 +84,6 @@ int runBench (Arguments& args)
     {
         c.plugin = loader.load (c.target, rate, block);
         setUpBuses (*c.plugin, 2, 0);
-        applyAssignments (*c.plugin, c.assignments);
     }
 
     // One untimed round warms caches and shows what each plug-in does to the level; then the
@@ -92,6 +91,7 @@ int runBench (Arguments& args)
     for (auto& c : contenders)
     {
         prepareForRender (*c.plugin, rate, block);
+        applyAssignments (*c.plugin, c.assignments);   // after preparing: see the render command
         const auto out = renderBuffer (*c.plugin, programme, nullptr, block);
         const auto outputLevels = windowLevels (alignedOutput (out, c.plugin->getLatencySamples()), rate, 0.02, 0.01);
         c.reduction = gainReduction (inputLevels, outputLevels, -50.0f);

@@ -22,40 +22,62 @@ juce::AudioChannelSet channelSetFor (int channels)
 
 void setUpBuses (juce::AudioPluginInstance& plugin, int mainChannels, int sidechainChannels)
 {
-    auto layout = plugin.getBusesLayout();
+    const auto original = plugin.getBusesLayout();
 
-    if (layout.inputBuses.isEmpty() || layout.outputBuses.isEmpty())
+    if (original.inputBuses.isEmpty() || original.outputBuses.isEmpty())
         throw Failure ("the plug-in has no main audio input and output, so it is not an effect this host can render through");
 
-    if (sidechainChannels > 0 && layout.inputBuses.size() < 2)
+    if (sidechainChannels > 0 && original.inputBuses.size() < 2)
         throw Failure ("the plug-in has no sidechain input; render without --sidechain");
 
-    const auto original = layout;
-    layout.inputBuses.getReference (0) = channelSetFor (mainChannels);
-    layout.outputBuses.getReference (0) = channelSetFor (mainChannels);
+    // A bus that already has the right number of channels keeps its own layout (LV2 plug-ins
+    // show theirs as discrete channels); otherwise mono or stereo, then discrete channels.
+    auto shaped = [] (const juce::AudioChannelSet& current, int channels, bool discrete) {
+        if (current.size() == channels)
+            return current;
+        return discrete ? juce::AudioChannelSet::discreteChannels (channels) : channelSetFor (channels);
+    };
 
-    for (int i = 1; i < layout.inputBuses.size(); ++i)
-        layout.inputBuses.getReference (i) = (i == 1 && sidechainChannels > 0) ? channelSetFor (sidechainChannels)
-                                                                                : juce::AudioChannelSet::disabled();
-    for (int i = 1; i < layout.outputBuses.size(); ++i)
-        layout.outputBuses.getReference (i) = juce::AudioChannelSet::disabled();
+    auto attempt = [&] (bool discrete, bool extrasOff) {
+        auto layout = original;
+        layout.inputBuses.getReference (0) = shaped (original.inputBuses[0], mainChannels, discrete);
+        layout.outputBuses.getReference (0) = shaped (original.outputBuses[0], mainChannels, discrete);
 
-    if (plugin.setBusesLayout (layout))
-        return;
+        if (original.inputBuses.size() > 1)
+            layout.inputBuses.getReference (1) = sidechainChannels > 0
+                                                     ? shaped (original.inputBuses[1], sidechainChannels, discrete)
+                                                     : juce::AudioChannelSet::disabled();
 
-    // Some plug-ins cannot switch their extra buses off: leave those as they were.
-    for (int i = (sidechainChannels > 0 ? 2 : 1); i < layout.inputBuses.size(); ++i)
-        layout.inputBuses.getReference (i) = original.inputBuses[i];
-    for (int i = 1; i < layout.outputBuses.size(); ++i)
-        layout.outputBuses.getReference (i) = original.outputBuses[i];
+        // Some plug-ins cannot switch their extra buses off: then those stay as they were.
+        for (int i = 2; i < layout.inputBuses.size() && extrasOff; ++i)
+            layout.inputBuses.getReference (i) = juce::AudioChannelSet::disabled();
+        for (int i = 1; i < layout.outputBuses.size() && extrasOff; ++i)
+            layout.outputBuses.getReference (i) = juce::AudioChannelSet::disabled();
 
-    if (plugin.setBusesLayout (layout))
-        return;
+        return plugin.setBusesLayout (layout);
+    };
 
-    if (sidechainChannels > 0)
+    for (bool discrete : { false, true })
+        for (bool extrasOff : { true, false })
+            if (attempt (discrete, extrasOff))
+                return;
+
+    // LV2 plug-ins may carry their sidechain as extra channels of the main input: those get
+    // silence, and the plug-in runs on its own signal.
+    if (sidechainChannels == 0 && original.outputBuses[0].size() == mainChannels
+        && original.inputBuses[0].size() > mainChannels && plugin.setBusesLayout (original))
     {
-        auto mainOnly = layout;
-        mainOnly.inputBuses.getReference (1) = original.inputBuses[1];
+        warn ("the plug-in's main input has " + std::to_string (original.inputBuses[0].size())
+              + " channels; the ones past the audio's " + std::to_string (mainChannels) + " get silence");
+        return;
+    }
+
+    if (sidechainChannels > 0 && original.inputBuses.size() > 1)
+    {
+        auto mainOnly = original;
+        mainOnly.inputBuses.getReference (0) = channelSetFor (mainChannels);
+        mainOnly.outputBuses.getReference (0) = channelSetFor (mainChannels);
+        mainOnly.inputBuses.getReference (1) = juce::AudioChannelSet::disabled();
         if (plugin.setBusesLayout (mainOnly))
             throw Failure ("the plug-in does not take a " + describe (sidechainChannels) + " sidechain with "
                            + describe (mainChannels) + " audio");

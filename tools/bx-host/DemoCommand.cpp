@@ -24,6 +24,14 @@ namespace
     constexpr float gateDb = -50.0f;
 
     juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
+
+    juce::String settingsText (const std::vector<Assignment>& assignments)
+    {
+        juce::StringArray words;
+        for (const auto& a : assignments)
+            words.add (a.key + "=" + a.value);
+        return words.isEmpty() ? juce::String ("the plug-in's defaults") : words.joinIntoString (" ");
+    }
 }
 
 int runDemo (Arguments& args)
@@ -50,10 +58,10 @@ int runDemo (Arguments& args)
     PluginLoader loader;
     auto plugin = loader.load (target, demoRate, demoBlock);
     setUpBuses (*plugin, 2, 0);
+    prepareForRender (*plugin, demoRate, demoBlock);
     applyAssignments (*plugin, assignments);
 
     const auto input = makeProgramme (demoRate, demoSeconds);
-    prepareForRender (*plugin, demoRate, demoBlock);
     const auto output = renderBuffer (*plugin, input, nullptr, demoBlock);
     plugin->releaseResources();
 
@@ -76,7 +84,7 @@ int runDemo (Arguments& args)
     };
 
     std::cout << name << " on " << demoSeconds << " s of generated drums and voice (48 kHz stereo)"
-              << (assignments.empty() ? ", default settings" : ", with the settings given") << "\n"
+              << ", settings: " << settingsText (assignments) << "\n"
               << "  gain reduction: peak " << fixed (reduction.peak, 1) << " dB, average " << fixed (reduction.average, 1)
               << " dB (input minus output level, 20 ms RMS windows, where the input is above " << gateDb << " dBFS)\n"
               << "  input:  " << describe (input) << "\n"

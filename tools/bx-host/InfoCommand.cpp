@@ -4,6 +4,7 @@
 #include "ParameterValues.h"
 #include "PluginLoading.h"
 
+#include <algorithm>
 #include <iostream>
 
 namespace bxhost
@@ -30,6 +31,9 @@ namespace
         {
             auto* bus = plugin.getBus (isInput, i);
             juce::StringArray takes;
+            if (std::find (std::begin (candidates), std::end (candidates), bus->getDefaultLayout()) == std::end (candidates))
+                takes.add (setName (bus->getDefaultLayout()));   // e.g. an LV2 plug-in's discrete channels
+
             for (const auto& set : candidates)
                 if ((i > 0 || ! set.isDisabled()) && bus->isLayoutSupported (set))   // a main bus off is no use
                     takes.add (setName (set));
@@ -68,19 +72,27 @@ int runInfo (Arguments& args)
     printBuses (*plugin, true);
     printBuses (*plugin, false);
 
-    const auto& params = plugin->getParameters();
-    std::cout << "parameters (" << params.size() << "; --set takes the ID, the name, or a JUCE plug-in's own ID):\n"
-              << "  " << pad ("ID", 12) << pad ("name", 22) << pad ("range", 28) << "default\n";
+    struct Row { juce::String id, name, range, value; };
+    std::vector<Row> rows { { "ID", "name", "range", "default" } };
 
-    for (auto* p : params)
+    for (auto* p : plugin->getParameters())
     {
-        const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (p);
-        const auto id = hosted != nullptr ? hosted->getParameterID() : juce::String (p->getParameterIndex());
         const auto unit = p->getLabel().isNotEmpty() ? " " + p->getLabel() : juce::String();
-
-        std::cout << "  " << pad (id, 12) << pad (p->getName (64), 22) << pad (describeRange (*p), 28)
-                  << p->getText (p->getDefaultValue(), 64).trim() << unit << "\n";
+        rows.push_back ({ parameterId (*p), p->getName (64), describeRange (*p),
+                          p->getText (p->getDefaultValue(), 64).trim() + unit });
     }
+
+    int widths[3] = {};
+    for (const auto& r : rows)
+    {
+        widths[0] = std::max (widths[0], r.id.length() + 2);
+        widths[1] = std::max (widths[1], r.name.length() + 2);
+        widths[2] = std::max (widths[2], r.range.length() + 2);
+    }
+
+    std::cout << "parameters (" << rows.size() - 1 << "; --set takes the ID, the name, or a JUCE plug-in's own ID):\n";
+    for (const auto& r : rows)
+        std::cout << "  " << pad (r.id, widths[0]) << pad (r.name, widths[1]) << pad (r.range, widths[2]) << r.value << "\n";
 
     return 0;
 }

@@ -15,13 +15,6 @@ namespace
 
     juce::String nameOf (const juce::AudioProcessorParameter& p) { return p.getName (256); }
 
-    juce::String idOf (const juce::AudioProcessorParameter& p)
-    {
-        if (auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&p))
-            return withId->getParameterID();
-        return juce::String (p.getParameterIndex());
-    }
-
     bool listsItsValues (const juce::AudioProcessorParameter& p)
     {
         return p.isDiscrete() && p.getNumSteps() >= 2 && p.getNumSteps() <= maxListedSteps;
@@ -123,6 +116,17 @@ namespace
     }
 }
 
+juce::String parameterId (const juce::AudioProcessorParameter& p)
+{
+    if (auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&p))
+    {
+        // JUCE's LV2 hosting prefixes port symbols with "sym:"; the symbol is what LV2 knows.
+        const auto id = hosted->getParameterID();
+        return id.startsWith ("sym:") ? id.substring (4) : id;
+    }
+    return juce::String (p.getParameterIndex());
+}
+
 Assignment Assignment::parse (const juce::String& text)
 {
     const int eq = text.indexOfChar ('=');
@@ -136,14 +140,14 @@ juce::AudioProcessorParameter& findParameter (juce::AudioProcessor& plugin, cons
     const auto& params = plugin.getParameters();
 
     for (auto* p : params)
-        if (idOf (*p) == key)
+        if (parameterId (*p) == key)
             return *p;
 
     // JUCE plug-ins publish their string IDs to VST3 as hashes (with and without the top bit,
     // depending on a build option).
     for (auto* p : params)
         for (bool clearTopBit : { true, false })
-            if (idOf (*p) == juce::String (juce::VST3ClientExtensions::convertJuceParameterId (key, clearTopBit)))
+            if (parameterId (*p) == juce::String (juce::VST3ClientExtensions::convertJuceParameterId (key, clearTopBit)))
                 return *p;
 
     juce::Array<juce::AudioProcessorParameter*> byName;

@@ -27,6 +27,9 @@ float normalisedValueFor (const juce::AudioProcessorParameter& p, const juce::St
 // Resolves every assignment first (so a bad one changes nothing), then sets them as a host does.
 void applyAssignments (juce::AudioProcessor& plugin, const std::vector<Assignment>& assignments);
 
+// The ID a host sees: a VST3 parameter number, an LV2 port symbol.
+juce::String parameterId (const juce::AudioProcessorParameter& p);
+
 // "0.0 .. 100.0 %" or "Compress | Limit": what `info` and the error messages show.
 juce::String describeRange (const juce::AudioProcessorParameter& p);
 }

@@ -117,11 +117,12 @@ int runRender (Arguments& args)
     const int sideChannels = sidechain != nullptr ? (int) sidechain->numChannels : 0;
     setUpBuses (*plugin, mainChannels, sideChannels);
 
+    // State and values go in after preparing, as a host sets them on a running plug-in: JUCE's
+    // LV2 hosting rebuilds the plug-in when it is prepared and would lose them.
+    prepareForRender (*plugin, rate, o.block);
     if (! stateBytes.isEmpty())
         plugin->setStateInformation (stateBytes.getData(), (int) stateBytes.getSize());
     applyAssignments (*plugin, o.assignments);
-
-    prepareForRender (*plugin, rate, o.block);
 
     {
         auto writer = createWavWriter (out, rate, mainChannels, o.bits);

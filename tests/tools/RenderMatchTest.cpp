@@ -1,0 +1,181 @@
+// bx-host renders through the built VST3 bundle what TarnAudioProcessor, driven directly in
+// this process, renders from the same input with the same settings.
+#include "HostRun.h"
+
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A value as bx-host is given it, and the same value as a plain number for the processor.
+struct Setting
+{
+    std::string hostKey, hostValue;
+    juce::String id;
+    float plain;
+};
+
+struct Case
+{
+    const char* name;
+    int mainChannels, sideChannels;
+    double rate;
+    int block;
+    std::vector<Setting> settings;
+};
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo (const Case& c, std::ostream* os) { *os << c.name; }
+
+// Sample-for-sample equality up to float rounding.
+constexpr float tolerance = 1.0e-6f;
+
+juce::AudioChannelSet setFor (int channels)
+{
+    return channels == 0 ? juce::AudioChannelSet::disabled()
+                         : channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+}
+
+juce::AudioBuffer<float> renderDirect (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* side,
+                                       double rate, int block, const std::vector<Setting>& settings)
+{
+    TarnAudioProcessor processor;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (setFor (main.getNumChannels()));
+    layout.inputBuses.add (setFor (side != nullptr ? side->getNumChannels() : 0));
+    layout.outputBuses.add (setFor (main.getNumChannels()));
+    EXPECT_TRUE (processor.setBusesLayout (layout));
+
+    processor.setNonRealtime (true);
+    processor.prepareToPlay (rate, block);
+
+    for (const auto& s : settings)
+        for (auto* p : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p); ranged != nullptr && ranged->getParameterID() == s.id)
+                ranged->setValueNotifyingHost (ranged->convertTo0to1 (s.plain));
+
+    const int mainChannels = main.getNumChannels();
+    const int sideChannels = side != nullptr ? side->getNumChannels() : 0;
+    juce::AudioBuffer<float> out (mainChannels, main.getNumSamples());
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < main.getNumSamples(); start += block)
+    {
+        const int n = std::min (block, main.getNumSamples() - start);
+        juce::AudioBuffer<float> buffer (mainChannels + sideChannels, n);
+        for (int ch = 0; ch < mainChannels; ++ch)
+            buffer.copyFrom (ch, 0, main, ch, start, n);
+        for (int ch = 0; ch < sideChannels; ++ch)
+            buffer.copyFrom (mainChannels + ch, 0, *side, ch, start, n);
+
+        processor.processBlock (buffer, midi);
+
+        for (int ch = 0; ch < mainChannels; ++ch)
+            out.copyFrom (ch, start, buffer, ch, 0, n);
+    }
+    return out;
+}
+
+class BxHostRender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File (BX_VST3_BUNDLE_PATH).isDirectory());
+        folder = juce::File::createTempFile ("bx-host-render");
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const char* name) const { return folder.getChildFile (name); }
+
+    // Renders `main` (and `side`) with bx-host; the extra words follow --in/--out.
+    juce::AudioBuffer<float> renderWithHost (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* side,
+                                             double rate, std::vector<std::string> extra, bxtest::HostRun* run = nullptr)
+    {
+        bxtest::writeWav (file ("in.wav"), main, rate);
+        std::vector<std::string> args { "render", BX_VST3_BUNDLE_PATH, "--in", file ("in.wav").getFullPathName().toStdString(),
+                                        "--out", file ("out.wav").getFullPathName().toStdString() };
+        if (side != nullptr)
+        {
+            bxtest::writeWav (file ("side.wav"), *side, rate);
+            args.insert (args.end(), { "--sidechain", file ("side.wav").getFullPathName().toStdString() });
+        }
+        args.insert (args.end(), extra.begin(), extra.end());
+
+        const auto result = bxtest::runHost (args);
+        EXPECT_EQ (result.exitCode, 0) << result.err;
+        if (run != nullptr)
+            *run = result;
+
+        double outRate = 0.0;
+        auto out = bxtest::readWav (file ("out.wav"), &outRate);
+        EXPECT_EQ (outRate, rate);
+        return out;
+    }
+
+    juce::File folder;
+};
+
+class BxHostRenderCases : public BxHostRender, public ::testing::WithParamInterface<Case> {};
+}
+
+TEST_P (BxHostRenderCases, MatchesTheProcessorDrivenDirectly)
+{
+    const auto& c = GetParam();
+
+    // Without a sidechain the main signal itself steps through the threshold; with one, a quiet
+    // main signal is pulled down only by the loud key.
+    const auto main = c.sideChannels == 0
+                          ? bxtest::steppedSine (c.mainChannels, c.rate, 1000.0, { 0.05f, 0.7f, 0.2f, 0.9f }, 0.3)
+                          : bxtest::steppedSine (c.mainChannels, c.rate, 1000.0, { 0.03f, 0.03f, 0.03f, 0.03f }, 0.3);
+    const auto side = bxtest::bursts (c.sideChannels, c.rate, main.getNumSamples() / c.rate);
+
+    std::vector<std::string> extra { "--block", std::to_string (c.block) };
+    for (const auto& s : c.settings)
+        extra.insert (extra.end(), { "--set", s.hostKey + "=" + s.hostValue });
+
+    const auto* sidePtr = c.sideChannels > 0 ? &side : nullptr;
+    const auto hosted = renderWithHost (main, sidePtr, c.rate, extra);
+    const auto direct = renderDirect (main, sidePtr, c.rate, c.block, c.settings);
+
+    ASSERT_EQ (hosted.getNumChannels(), c.mainChannels);
+    ASSERT_EQ (hosted.getNumSamples(), main.getNumSamples());
+    EXPECT_LE (bxtest::largestDifference (hosted, direct), tolerance);
+
+    // The case exercises the compressor: it takes at least 1 dB off.
+    EXPECT_LT (bxtest::rmsDb (direct), bxtest::rmsDb (main) - 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, BxHostRenderCases, ::testing::Values (
+    Case { "StereoSine", 2, 0, 48000.0, 512, { { "peak", "60", "peak", 60.0f } } },
+    Case { "MonoSineLimitOddBlocks", 1, 0, 44100.0, 100, { { "peak", "70", "peak", 70.0f }, { "mode", "Limit", "mode", 1.0f } } },
+    Case { "MonoSidechainOnStereo", 2, 1, 48000.0, 256, { { "peak", "60", "peak", 60.0f }, { "scFilter", "150", "scFilter", 150.0f } } },
+    Case { "StereoSidechainOnMono", 1, 2, 48000.0, 512, { { "peak", "55", "peak", 55.0f }, { "Input Gain", "-3dB", "inGain", -3.0f } } }),
+    [] (const auto& tested) { return std::string (tested.param.name); });
+
+TEST_F (BxHostRender, SavedStateCarriesTheSettingsToTheNextRender)
+{
+    const auto main = bxtest::steppedSine (2, 48000.0, 700.0, { 0.1f, 0.8f, 0.3f }, 0.3);
+    const auto state = file ("tarn.state").getFullPathName().toStdString();
+
+    renderWithHost (main, nullptr, 48000.0, { "--set", "peak=65", "--set", "mode=1", "--save-state", state });
+    const auto restored = renderWithHost (main, nullptr, 48000.0, { "--state", state });
+
+    const auto direct = renderDirect (main, nullptr, 48000.0, 512, { { "", "", "peak", 65.0f }, { "", "", "mode", 1.0f } });
+    EXPECT_LE (bxtest::largestDifference (restored, direct), tolerance);
+}
+
+TEST_F (BxHostRender, OutOfRangeValueIsClampedWithAWarning)
+{
+    const auto main = bxtest::steppedSine (2, 48000.0, 1000.0, { 0.1f, 0.8f }, 0.3);
+    bxtest::HostRun run;
+    const auto hosted = renderWithHost (main, nullptr, 48000.0, { "--set", "peak=150" }, &run);
+
+    EXPECT_NE (run.err.find ("warning"), std::string::npos) << run.err;
+    EXPECT_NE (run.err.find ("clamped"), std::string::npos) << run.err;
+    const auto direct = renderDirect (main, nullptr, 48000.0, 512, { { "", "", "peak", 100.0f } });
+    EXPECT_LE (bxtest::largestDifference (hosted, direct), tolerance);
+}
