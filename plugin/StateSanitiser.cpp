@@ -24,19 +24,28 @@ juce::String textFromBlock (const void* data, int sizeInBytes)
 
     const auto available = (size_t) sizeInBytes - 8;
     const auto* text = reinterpret_cast<const char*> (bytes + 8);
-    return juce::String::fromUTF8 (text, (int) std::min ((size_t) length, available));
+    const int textBytes = (int) std::min ((size_t) length, available);
+
+    // A state is always valid UTF-8; anything else would let a character's length byte lead
+    // a reader past the end of the text.
+    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+        return {};
+
+    return juce::String::fromUTF8 (text, textBytes);
 }
 
 bool nestsTooDeeply (const juce::String& text, int maxDepth)
 {
+    // Byte by byte: the markup characters are ASCII, which never occurs inside a multi-byte
+    // UTF-8 sequence.
     int depth = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    for (const char* p = text.toRawUTF8(); *p != 0; ++p)
     {
         if (*p != '<')
             continue;
 
-        const auto next = *(p + 1);
+        const char next = p[1];
 
         if (next == '/')
             --depth;

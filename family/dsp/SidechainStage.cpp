@@ -2,6 +2,7 @@
 #include "DspGuards.h"
 
 #include <cmath>
+#include <limits>
 
 namespace family
 {
@@ -85,6 +86,26 @@ void SidechainStage::highPass (const float* in, float* out, int n, float gain, H
     st.s2 = s2;
 }
 
+bool SidechainStage::carriesSound (const juce::AudioBuffer<float>& block, int first, int count) noexcept
+{
+    // NaN or Inf from a broken source is not sound: it must not take the detector away from
+    // the main channels until the next preparation.
+    for (int ch = first; ch < first + count; ++ch)
+    {
+        const float* x = block.getReadPointer (ch);
+
+        for (int i = 0; i < block.getNumSamples(); ++i)
+        {
+            const float a = std::abs (x[i]);
+
+            if (a >= 1e-7f && a <= std::numeric_limits<float>::max())
+                return true;
+        }
+    }
+
+    return false;
+}
+
 bool SidechainStage::acquire (const juce::AudioBuffer<float>& block, int mainChannels, int sidechainChannels,
                               float inputGain) noexcept
 {
@@ -96,12 +117,7 @@ bool SidechainStage::acquire (const juce::AudioBuffer<float>& block, int mainCha
 
     if (! sidechainSeen)
     {
-        float largest = 0.0f;
-
-        for (int ch = 0; ch < s; ++ch)
-            largest = std::max (largest, block.getMagnitude (mainChannels + ch, 0, n));
-
-        if (! (largest >= 1e-7f))
+        if (! carriesSound (block, mainChannels, s))
             return false;
 
         sidechainSeen = true;

@@ -48,6 +48,7 @@ namespace family
     private:
         struct HighPassState { float s1 = 0, s2 = 0; };
 
+        static bool carriesSound (const juce::AudioBuffer<float>& block, int first, int count) noexcept;
         void highPass (const float* in, float* out, int n, float gain, HighPassState& st) const noexcept;
 
         const std::atomic<float>* scFilterParam = nullptr;

@@ -41,36 +41,57 @@ void Weigher::clearStates() noexcept
     state[0] = state[1] = {};
 }
 
-double Weigher::weighChannel (const float* x, int n, ChannelState& st) noexcept
+double Weigher::weighChannels (const float* const* x, int channels, int n) noexcept
 {
+    // Both channels in one loop: two independent recursions keep the processor busy while
+    // each waits on its own previous result. Each channel keeps its own running sum.
     const auto sh = shelf;
     const auto hp = highPass;
-    double s1 = st.s1, s2 = st.s2, t1 = st.t1, t2 = st.t2;
-    double sum = 0.0;
+    ChannelState st[2] = { state[0], state[1] };
+    double sum[2] = {};
 
-    for (int i = 0; i < n; ++i)
+    auto run = [&]<int numChannels>()
     {
-        const double in = (double) x[i];
-        const double y1 = sh.b0 * in + s1;
-        s1 = sh.b1 * in - sh.a1 * y1 + s2;
-        s2 = sh.b2 * in - sh.a2 * y1;
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& c = st[ch];
+                const double in = (double) x[ch][i];
+                const double y1 = sh.b0 * in + c.s1;
+                c.s1 = sh.b1 * in - sh.a1 * y1 + c.s2;
+                c.s2 = sh.b2 * in - sh.a2 * y1;
 
-        const double y2 = hp.b0 * y1 + t1;
-        t1 = hp.b1 * y1 - hp.a1 * y2 + t2;
-        t2 = hp.b2 * y1 - hp.a2 * y2;
+                const double y2 = hp.b0 * y1 + c.t1;
+                c.t1 = hp.b1 * y1 - hp.a1 * y2 + c.t2;
+                c.t2 = hp.b2 * y1 - hp.a2 * y2;
 
-        sum += y2 * y2;
+                sum[ch] += y2 * y2;
+            }
+        }
+    };
+
+    if (channels == 2)
+        run.operator()<2>();
+    else
+        run.operator()<1>();
+
+    double total = 0.0;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        // A NaN or Inf in the block would otherwise stay in the filter for good.
+        if (! allFinite (st[ch].s1, st[ch].s2, st[ch].t1, st[ch].t2) || ! std::isfinite (sum[ch]))
+        {
+            state[ch] = {};
+            continue;
+        }
+
+        state[ch] = st[ch];
+        total += sum[ch];
     }
 
-    // A NaN or Inf in the block would otherwise stay in the filter for good.
-    if (! allFinite (s1, s2, t1, t2))
-    {
-        st = {};
-        return 0.0;
-    }
-
-    st.s1 = s1; st.s2 = s2; st.t1 = t1; st.t2 = t2;
-    return std::isfinite (sum) ? sum : 0.0;
+    return total;
 }
 
 double Weigher::power (const juce::AudioBuffer<float>& buffer, double fs) noexcept
@@ -79,14 +100,8 @@ double Weigher::power (const juce::AudioBuffer<float>& buffer, double fs) noexce
         design (fs);
 
     const int n = buffer.getNumSamples();
-    const int channels = buffer.getNumChannels();
-    double sum = 0.0;
-
-    if (channels >= 1 && n >= 1)
-        sum += weighChannel (buffer.getReadPointer (0), n, state[0]);
-
-    if (channels >= 2)
-        sum += weighChannel (buffer.getReadPointer (1), n, state[1]);
+    const int channels = std::min (buffer.getNumChannels(), 2);
+    const double sum = n >= 1 && channels >= 1 ? weighChannels (buffer.getArrayOfReadPointers(), channels, n) : 0.0;
 
     return sum / ((double) std::max (n, 1) * (channels >= 2 ? 2.0 : 1.0));
 }

@@ -27,7 +27,7 @@ namespace family
         };
 
         void design (double sampleRate) noexcept;
-        double weighChannel (const float* x, int n, ChannelState& st) noexcept;
+        double weighChannels (const float* const* x, int channels, int n) noexcept;
 
         Biquad shelf, highPass;
         ChannelState state[2];

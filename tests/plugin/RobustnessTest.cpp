@@ -21,30 +21,43 @@ float tone (long i)  { return 0.7f * (float) std::sin (0.043 * (double) i); }
 
 TEST (Robustness, NonFiniteSamplesDoNotPoisonTheEngine)
 {
-    const float poison[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), 3.0e38f };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct { float bad; bool nonFinite; } poison[] = { { nan, true }, { inf, true }, { -inf, true }, { 3.0e38f, false } };
 
-    for (float bad : poison)
+    for (const auto& p : poison)
         for (float colour : { 0.0f, 100.0f })
         {
-            SCOPED_TRACE (juce::String (bad) + " colour " + juce::String (colour));
-            ProcessorDriver d (2, 2);
-            d.set ("colour", colour);
-            d.set ("gainMatch", 1.0f);
-            d.set ("scFilter", 200.0f);
-            d.prepare (48000.0, 256);
-            d.run (0.5, [] (int ch, long i) { return ch < 2 ? tone (i) : 0.0f; });
+            SCOPED_TRACE (juce::String (p.bad) + " colour " + juce::String (colour));
+            ProcessorDriver d (2, 2), reference (2, 2);
+            for (auto* r : { &d, &reference })
+            {
+                r->set ("colour", colour);
+                r->set ("gainMatch", 1.0f);
+                r->set ("scFilter", 200.0f);
+                r->prepare (48000.0, 256);
+                r->run (0.5, [] (int ch, long i) { return ch < 2 ? tone (i) : 0.0f; });
+            }
 
             // One block with a bad sample in every channel, main and sidechain.
-            d.run (256.0 / 48000.0, [bad] (int ch, long i) { return i == 100 ? bad : (ch < 2 ? tone (i) : 0.5f); });
+            auto bad = [&p] (int ch, long i) { return i == 100 ? p.bad : (ch < 2 ? tone (i) : 0.0f); };
+            d.run (256.0 / 48000.0, bad);
+            reference.run (256.0 / 48000.0, [] (int ch, long i) { return ch < 2 ? tone (i) : 0.0f; });
 
             bool allFinite = true;
-            d.run (1.0, [] (int ch, long i) { return ch < 2 ? tone (i) : 0.0f; },
-                   [&] (const juce::AudioBuffer<float>& b, long) { allFinite = allFinite && finite (b, 2); });
+            for (auto* r : { &d, &reference })
+                r->run (3.0, [] (int ch, long i) { return ch < 2 ? tone (i) : 0.0f; },
+                        [&] (const juce::AudioBuffer<float>& b, long) { allFinite = allFinite && finite (b, 2); });
 
             EXPECT_TRUE (allFinite);
             EXPECT_TRUE (std::isfinite (d.grNow()));
             EXPECT_TRUE (std::isfinite (d.processor.ioStage().matchDb.load()));
+
+            // After NaN or Inf, the compressor and gain match work as if nothing had happened.
+            if (p.nonFinite)
+            {
+                EXPECT_NEAR (d.grNow(), reference.grNow(), 0.05f);
+                EXPECT_NEAR (d.processor.ioStage().matchDb.load(), reference.processor.ioStage().matchDb.load(), 0.3f);
+            }
         }
 }
 

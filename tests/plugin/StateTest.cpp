@@ -134,6 +134,10 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
     auto wrongMagic = wrap (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
 
+    // A lead byte at the end that promises more bytes than the text has.
+    auto invalidUtf8 = wrap (good);
+    static_cast<char*> (invalidUtf8.getData())[invalidUtf8.getSize() - 2] = (char) 0xe2;
+
     auto nulText = wrap (good);
     static_cast<char*> (nulText.getData())[8] = 0;
 
@@ -149,6 +153,7 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
         { "attribute without value", wrap ("<STATE><PARAM id/></STATE>") },
         { "illegal character", wrap ("<STATE><PARAM id=\"peak\" value=\"1\" %/></STATE>") },
         { "not xml", wrap ("hello") },
+        { "invalid UTF-8", invalidUtf8 },
         { "deeply nested", wrap (juce::String (deep)) },
         { "random 10 MB", noise },
     };
