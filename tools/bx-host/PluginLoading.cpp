@@ -1,6 +1,9 @@
 #include "PluginLoading.h"
 #include "Failure.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace bxhost
 {
 namespace
@@ -13,6 +16,41 @@ namespace
     }
 
     std::string quoted (const juce::String& s) { return "'" + s.toStdString() + "'"; }
+
+    // lilv reports every file it could not parse on stderr, several lines each; a user of
+    // this tool gets bx-host's own one-line message instead. BX_HOST_VERBOSE=1 keeps them.
+    class QuietStderr
+    {
+    public:
+        QuietStderr()
+        {
+            if (std::getenv ("BX_HOST_VERBOSE") != nullptr)
+                return;
+
+            std::fflush (stderr);
+            saved = ::dup (STDERR_FILENO);
+            const int null = ::open ("/dev/null", O_WRONLY);
+            if (saved >= 0 && null >= 0)
+                ::dup2 (null, STDERR_FILENO);
+            if (null >= 0)
+                ::close (null);
+        }
+
+        ~QuietStderr()
+        {
+            if (saved < 0)
+                return;
+            std::fflush (stderr);
+            ::dup2 (saved, STDERR_FILENO);
+            ::close (saved);
+        }
+
+        QuietStderr (const QuietStderr&) = delete;
+        QuietStderr& operator= (const QuietStderr&) = delete;
+
+    private:
+        int saved = -1;
+    };
 }
 
 PluginLoader::PluginLoader() = default;
@@ -23,7 +61,10 @@ juce::AudioPluginFormat& PluginLoader::formatFor (const juce::String& pathOrUri)
     if (looksLikeUri (pathOrUri))
     {
         if (lv2 == nullptr)
+        {
+            const QuietStderr quiet;
             lv2 = std::make_unique<juce::LV2PluginFormat>();
+        }
         return *lv2;
     }
 
@@ -35,7 +76,10 @@ juce::AudioPluginFormat& PluginLoader::formatFor (const juce::String& pathOrUri)
     if (file.hasFileExtension ("lv2"))
     {
         if (lv2 == nullptr)
+        {
+            const QuietStderr quiet;
             lv2 = std::make_unique<juce::LV2PluginFormat>();
+        }
         return *lv2;
     }
 
@@ -55,7 +99,10 @@ juce::PluginDescription PluginLoader::describe (const juce::String& pathOrUri)
                         : juce::File::getCurrentWorkingDirectory().getChildFile (pathOrUri).getFullPathName();
 
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, id);
+    {
+        const QuietStderr quiet;
+        format.findAllTypesForFile (found, id);
+    }
 
     // A VST3 module can hold several classes; an effect is what this host is for.
     for (auto* d : found)
