@@ -14,7 +14,7 @@ void TarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     // Any block that is not a state of this plug-in is ignored and changes nothing.
     const auto text = tarnstate::textFromBlock (data, sizeInBytes);
 
-    if (text.isEmpty() || tarnstate::nestsTooDeeply (text))
+    if (text.isEmpty() || ! tarnstate::safeToParse (text))
         return;
 
     // Only a complete, well-formed document counts: the parser would otherwise hand back

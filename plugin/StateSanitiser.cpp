@@ -1,7 +1,9 @@
 #include "StateSanitiser.h"
 
 #include <cmath>
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace tarnstate
 {
@@ -34,7 +36,34 @@ juce::String textFromBlock (const void* data, int sizeInBytes)
     return juce::String::fromUTF8 (text, textBytes);
 }
 
-bool nestsTooDeeply (const juce::String& text, int maxDepth)
+namespace
+{
+    // Length of a well-formed reference at p ("&amp;", "&#38;", "&#x26;" ...), or 0.
+    size_t referenceLength (const char* p)
+    {
+        for (const char* named : { "&amp;", "&lt;", "&gt;", "&quot;", "&apos;" })
+            if (std::strncmp (p, named, std::strlen (named)) == 0)
+                return std::strlen (named);
+
+        if (p[1] != '#')
+            return 0;
+
+        const bool hex = p[2] == 'x' || p[2] == 'X';
+        size_t i = hex ? 3 : 2, digits = 0;
+
+        for (; p[i] != ';'; ++i, ++digits)
+        {
+            const bool digit = hex ? std::isxdigit ((unsigned char) p[i]) : std::isdigit ((unsigned char) p[i]);
+
+            if (! digit || digits >= 8)
+                return 0;
+        }
+
+        return digits > 0 ? i + 1 : 0;
+    }
+}
+
+bool safeToParse (const juce::String& text, int maxDepth)
 {
     // Byte by byte: the markup characters are ASCII, which never occurs inside a multi-byte
     // UTF-8 sequence.
@@ -42,18 +71,32 @@ bool nestsTooDeeply (const juce::String& text, int maxDepth)
 
     for (const char* p = text.toRawUTF8(); *p != 0; ++p)
     {
+        if (*p == '&')
+        {
+            const auto length = referenceLength (p);
+
+            if (length == 0)
+                return false;
+
+            p += length - 1;
+            continue;
+        }
+
         if (*p != '<')
             continue;
 
         const char next = p[1];
 
+        if (next == '!')
+            return false;
+
         if (next == '/')
             --depth;
-        else if (next != '?' && next != '!' && ++depth > maxDepth)
-            return true;
+        else if (next != '?' && ++depth > maxDepth)
+            return false;
     }
 
-    return false;
+    return true;
 }
 
 void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)

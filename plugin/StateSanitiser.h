@@ -9,9 +9,11 @@ namespace tarnstate
     // or an empty string when the block is not one.
     juce::String textFromBlock (const void* data, int sizeInBytes);
 
-    // True when the text nests elements deeper than a state ever does; such text is refused
-    // before parsing, which would otherwise recurse once per level.
-    bool nestsTooDeeply (const juce::String& text, int maxDepth = 64);
+    // Whether text may be handed to the XML parser at all. A state never nests deeper than
+    // two levels and never holds "<!" (comments, CDATA, DTDs) or anything but the five named
+    // and the numeric character references; text that does is refused before parsing, which
+    // would otherwise recurse once per level or read past the end of an unfinished reference.
+    bool safeToParse (const juce::String& text, int maxDepth = 64);
 
     // Makes every "value" of a PARAM child of a known parameter a finite number in range:
     // text or NaN becomes the parameter's default, an infinity the nearer end of its range.

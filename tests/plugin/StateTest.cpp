@@ -153,6 +153,9 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
         { "attribute without value", wrap ("<STATE><PARAM id/></STATE>") },
         { "illegal character", wrap ("<STATE><PARAM id=\"peak\" value=\"1\" %/></STATE>") },
         { "not xml", wrap ("hello") },
+        { "unfinished reference", wrap ("<STATE><PARAM id=\"peak\" value=\"1\"/>&#x") },
+        { "unknown reference", wrap ("<STATE><PARAM id=\"peak\" value=\"&nbsp;1\"/></STATE>") },
+        { "document type", wrap ("<!DOCTYPE STATE [<!ENTITY e \"1\">]><STATE><PARAM id=\"peak\" value=\"&e;\"/></STATE>") },
         { "invalid UTF-8", invalidUtf8 },
         { "deeply nested", wrap (juce::String (deep)) },
         { "random 10 MB", noise },
@@ -170,6 +173,9 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
 
     restore (p, wrap (good, 1 << 30));   // a length beyond the data uses the bytes present
     EXPECT_FLOAT_EQ (raw (p, "peak"), 77.0f);
+
+    restore (p, wrap ("<STATE><PARAM id=\"p&#101;ak\" value=\"&#x33;5\"/></STATE>"));   // references are fine
+    EXPECT_FLOAT_EQ (raw (p, "peak"), 35.0f);
 }
 
 TEST_F (StateTest, NonFiniteOrTextValuesBecomeDefaultsOrRangeEnds)
