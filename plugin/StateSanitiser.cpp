@@ -7,6 +7,42 @@
 
 namespace tarnstate
 {
+bool isStrictUtf8 (const juce::uint8* s, size_t n)
+{
+    // RFC 3629: continuation bytes 10xxxxxx, no overlong forms, no surrogates, nothing past
+    // U+10FFFF. Text ends at the first zero byte.
+    for (size_t i = 0; i < n && s[i] != 0;)
+    {
+        const auto c = s[i];
+        size_t extra;
+        juce::uint8 lo = 0x80, hi = 0xbf;   // allowed range of the second byte
+
+        if (c < 0x80)                   { ++i; continue; }
+        else if (c >= 0xc2 && c <= 0xdf) extra = 1;
+        else if (c == 0xe0)            { extra = 2; lo = 0xa0; }
+        else if (c == 0xed)            { extra = 2; hi = 0x9f; }
+        else if (c >= 0xe1 && c <= 0xef) extra = 2;
+        else if (c == 0xf0)            { extra = 3; lo = 0x90; }
+        else if (c >= 0xf1 && c <= 0xf3) extra = 3;
+        else if (c == 0xf4)            { extra = 3; hi = 0x8f; }
+        else                             return false;
+
+        if (i + extra >= n)
+            return false;
+
+        for (size_t k = 1; k <= extra; ++k)
+        {
+            const auto b = s[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xbf))
+                return false;
+        }
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
 juce::String textFromBlock (const void* data, int sizeInBytes)
 {
     constexpr juce::uint32 magic = 0x21324356;
@@ -30,7 +66,7 @@ juce::String textFromBlock (const void* data, int sizeInBytes)
 
     // A state is always valid UTF-8; anything else would let a character's length byte lead
     // a reader past the end of the text.
-    if (! juce::CharPointer_UTF8::isValidString (text, textBytes))
+    if (! isStrictUtf8 (reinterpret_cast<const juce::uint8*> (text), (size_t) textBytes))
         return {};
 
     return juce::String::fromUTF8 (text, textBytes);

@@ -9,6 +9,9 @@ namespace tarnstate
     // or an empty string when the block is not one.
     juce::String textFromBlock (const void* data, int sizeInBytes);
 
+    // Whether n bytes (up to the first zero byte) are well-formed UTF-8.
+    bool isStrictUtf8 (const juce::uint8* bytes, size_t n);
+
     // Whether text may be handed to the XML parser at all. A state never nests deeper than
     // two levels and never holds "<!" (comments, CDATA, DTDs) or anything but the five named
     // and the numeric character references; text that does is refused before parsing, which

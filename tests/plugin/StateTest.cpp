@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/StateSanitiser.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -193,5 +194,25 @@ TEST_F (StateTest, NonFiniteOrTextValuesBecomeDefaultsOrRangeEnds)
         const float v = raw (p, c.id);
         EXPECT_TRUE (std::isfinite (v)) << c.id << "=" << c.value;
         EXPECT_FLOAT_EQ (v, c.expected) << c.id << "=" << c.value;
+    }
+}
+
+TEST (StateText, StrictUtf8)
+{
+    const struct { std::vector<int> bytes; bool valid; } cases[] = {
+        { { 'a', 'b' }, true }, { { 0xc3, 0xa9 }, true }, { { 0xe2, 0x82, 0xac }, true },
+        { { 0xf0, 0x9f, 0x8e, 0xb5 }, true }, { { 'a', 0, 0xff }, true },
+        { { 0xe5, 0xe5, 0xe5 }, false },      // lead bytes where continuation bytes belong
+        { { 0xe2, 0x82 }, false },            // cut short
+        { { 0xc0, 0xaf }, false },            // overlong
+        { { 0xed, 0xa0, 0x80 }, false },      // surrogate
+        { { 0xf4, 0x90, 0x80, 0x80 }, false },// past U+10FFFF
+        { { 0x80 }, false },                  // lone continuation byte
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<juce::uint8> bytes (c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ (tarnstate::isStrictUtf8 (bytes.data(), bytes.size()), c.valid) << c.bytes[0];
     }
 }
