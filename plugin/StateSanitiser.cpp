@@ -138,15 +138,32 @@ bool safeToParse (const juce::String& text, int maxDepth)
 void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idKey ("id"), valueKey ("value");
+    juce::StringArray seen;
 
-    for (auto child : state)
+    // From the last child back: when the parameters bind to the tree, the last entry for a
+    // parameter is the one that takes effect.
+    for (int i = state.getNumChildren(); --i >= 0;)
     {
-        if (! child.hasType ("PARAM") || ! child.hasProperty (valueKey))
+        auto child = state.getChild (i);
+
+        if (! child.hasType ("PARAM"))
             continue;
 
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child[idKey].toString()));
 
         if (param == nullptr)
+            continue;
+
+        // An earlier entry for the same parameter would make the saved state mean two things.
+        if (seen.contains (param->getParameterID()))
+        {
+            state.removeChild (i, nullptr);
+            continue;
+        }
+
+        seen.add (param->getParameterID());
+
+        if (! child.hasProperty (valueKey))
             continue;
 
         const auto& range = param->getNormalisableRange();

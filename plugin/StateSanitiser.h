@@ -20,5 +20,6 @@ namespace tarnstate
 
     // Makes every "value" of a PARAM child of a known parameter a finite number in range:
     // text or NaN becomes the parameter's default, an infinity the nearer end of its range.
+    // Of several entries for one parameter only the last, the one that takes effect, is kept.
     void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);
 }

@@ -177,6 +177,16 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
 
     restore (p, wrap ("<STATE><PARAM id=\"p&#101;ak\" value=\"&#x33;5\"/></STATE>"));   // references are fine
     EXPECT_FLOAT_EQ (raw (p, "peak"), 35.0f);
+
+    // Two entries for one parameter: the last takes effect, and the state saved afterwards
+    // holds that one alone and restores to itself.
+    restore (p, wrap ("<STATE><PARAM id=\"peak\" value=\"10\"/><PARAM id=\"peak\" value=\"20\"/></STATE>"));
+    EXPECT_FLOAT_EQ (raw (p, "peak"), 20.0f);
+    const auto once = save (p);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) once.getData() + 8, (int) once.getSize() - 9).indexOf ("\"peak\""),
+               juce::String::fromUTF8 ((const char*) once.getData() + 8, (int) once.getSize() - 9).lastIndexOf ("\"peak\""));
+    restore (p, once);
+    EXPECT_EQ (save (p), once);
 }
 
 TEST_F (StateTest, NonFiniteOrTextValuesBecomeDefaultsOrRangeEnds)
