@@ -25,6 +25,7 @@ void TarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (xml == nullptr || document.getLastParseError().isNotEmpty() || ! xml->getTagName().equalsIgnoreCase (parameters.state.getType().toString()))
         return;
 
+    tarnstate::removeDuplicateAttributes (*xml);
     auto tree = juce::ValueTree::fromXml (*xml);
 
     if (! tree.isValid())

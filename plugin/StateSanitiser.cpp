@@ -135,6 +135,38 @@ bool safeToParse (const juce::String& text, int maxDepth)
     return true;
 }
 
+void removeDuplicateAttributes (juce::XmlElement& element)
+{
+    // The parser keeps every copy of a repeated attribute and the tree would keep them all,
+    // while writing it out keeps one; the last copy is the one a reader of the text sees.
+    juce::StringArray names, values;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        const auto name = element.getAttributeName (i);
+        const int index = names.indexOf (name);
+
+        if (index >= 0)
+            values.set (index, element.getAttributeValue (i));
+        else
+        {
+            names.add (name);
+            values.add (element.getAttributeValue (i));
+        }
+    }
+
+    if (names.size() != element.getNumAttributes())
+    {
+        element.removeAllAttributes();
+
+        for (int i = 0; i < names.size(); ++i)
+            element.setAttribute (names[i], values[i]);
+    }
+
+    for (auto* child : element.getChildIterator())
+        removeDuplicateAttributes (*child);
+}
+
 void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters)
 {
     static const juce::Identifier idKey ("id"), valueKey ("value");

@@ -18,6 +18,9 @@ namespace tarnstate
     // would otherwise recurse once per level or read past the end of an unfinished reference.
     bool safeToParse (const juce::String& text, int maxDepth = 64);
 
+    // Leaves one copy of each attribute (the last) on every element.
+    void removeDuplicateAttributes (juce::XmlElement& element);
+
     // Makes every "value" of a PARAM child of a known parameter a finite number in range:
     // text or NaN becomes the parameter's default, an infinity the nearer end of its range.
     // Of several entries for one parameter only the last, the one that takes effect, is kept.

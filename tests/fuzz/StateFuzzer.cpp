@@ -48,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     p.getStateInformation (saved);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
     p.getStateInformation (again);
-    check (saved == again, "a saved state does not restore to itself");
+    if (saved != again)
+    {
+        std::fprintf (stderr, "saved: %s\nagain: %s\n", (const char*) saved.getData() + 8, (const char*) again.getData() + 8);
+        check (false, "a saved state does not restore to itself");
+    }
     return 0;
 }

@@ -187,6 +187,13 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
                juce::String::fromUTF8 ((const char*) once.getData() + 8, (int) once.getSize() - 9).lastIndexOf ("\"peak\""));
     restore (p, once);
     EXPECT_EQ (save (p), once);
+
+    // A repeated attribute: the last copy counts, and is checked like any other value.
+    restore (p, wrap ("<STATE><PARAM id=\"peak\" value=\"40\" value=\"nan\"/></STATE>"));
+    EXPECT_FLOAT_EQ (raw (p, "peak"), 28.0f);
+    const auto repeated = save (p);
+    restore (p, repeated);
+    EXPECT_EQ (save (p), repeated);
 }
 
 TEST_F (StateTest, NonFiniteOrTextValuesBecomeDefaultsOrRangeEnds)
