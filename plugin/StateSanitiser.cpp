@@ -176,11 +176,8 @@ void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState&
     // parameter is the one that takes effect.
     for (int i = state.getNumChildren(); --i >= 0;)
     {
+        // The parameters bind to any child that carries their id, whatever its type.
         auto child = state.getChild (i);
-
-        if (! child.hasType ("PARAM"))
-            continue;
-
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (parameters.getParameter (child[idKey].toString()));
 
         if (param == nullptr)

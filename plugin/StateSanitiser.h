@@ -21,7 +21,7 @@ namespace tarnstate
     // Leaves one copy of each attribute (the last) on every element.
     void removeDuplicateAttributes (juce::XmlElement& element);
 
-    // Makes every "value" of a PARAM child of a known parameter a finite number in range:
+    // Makes every "value" of a child carrying a known parameter's id a finite number in range:
     // text or NaN becomes the parameter's default, an infinity the nearer end of its range.
     // Of several entries for one parameter only the last, the one that takes effect, is kept.
     void sanitiseValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& parameters);

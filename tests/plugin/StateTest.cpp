@@ -204,6 +204,13 @@ TEST_F (StateTest, NonFiniteOrTextValuesBecomeDefaultsOrRangeEnds)
         { "mix", "NaN", 100.0f }, { "scFilter", "-Infinity", 20.0f }, { "colour", "40abc", 40.0f },
     };
 
+    {
+        // The parameters bind to any child with their id, not only to PARAM elements.
+        TarnAudioProcessor p;
+        restore (p, wrap ("<STATE><OTHER id=\"peak\" value=\"nan\"/></STATE>"));
+        EXPECT_FLOAT_EQ (raw (p, "peak"), 28.0f);
+    }
+
     for (const auto& c : cases)
     {
         TarnAudioProcessor p;
