@@ -192,33 +192,34 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
 
         if (saturate)
         {
-            double u[2] = {}, up[2] = {}, lu[2], lup[2];
+            // Lanes: current inputs of both channels, then their previous inputs.
+            double u[4] = {}, lnCosh[4] = {};
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 u[ch] = k * (v[ch] + b);
-                up[ch] = k * (colour[ch].prevIn + b);
+                u[2 + ch] = k * (colour[ch].prevIn + b);
             }
 
             if (stereo)
             {
-                logCosh2 (u, lu);
-                logCosh2 (up, lup);
+                logCosh4 (u, lnCosh);
             }
             else
             {
-                const double pair[2] = { u[0], up[0] };
+                const double pair[2] = { u[0], u[2] };
                 double out[2];
                 logCosh2 (pair, out);
-                lu[0] = out[0];
-                lup[0] = out[1];
+                lnCosh[0] = out[0];
+                lnCosh[2] = out[1];
             }
 
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto& c = colour[ch];
-                const double F = std::abs (u[ch] - up[ch]) > 0.00001 ? (lu[ch] - lup[ch]) / (u[ch] - up[ch])
-                                                                     : std::tanh ((u[ch] + up[ch]) / 2.0);
+                const double uNow = u[ch], uPrev = u[2 + ch];
+                const double F = std::abs (uNow - uPrev) > 0.00001 ? (lnCosh[ch] - lnCosh[2 + ch]) / (uNow - uPrev)
+                                                                   : std::tanh ((uNow + uPrev) / 2.0);
                 const double y = (F - offset) / k;
                 const double h = y - c.prevOut + dcCoeff * c.prevDc;
                 c.prevOut = y;

@@ -8,3 +8,6 @@ double logCosh (double u) noexcept;
 // Two values at once (the two channels, or one channel's current and previous input), with
 // the vector forms of cosh and log where the C library has them.
 void logCosh2 (const double* u, double* out) noexcept;
+
+// Four values at once (both channels' current and previous inputs).
+void logCosh4 (const double* u, double* out) noexcept;
