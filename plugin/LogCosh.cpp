@@ -9,8 +9,8 @@
 // glibc's libmvec: the vector forms of cosh and log, 2 lanes (SSE) and 4 lanes (AVX2).
 extern "C" __m128d _ZGVbN2v_cosh (__m128d);
 extern "C" __m128d _ZGVbN2v_log (__m128d);
-extern "C" __m256d _ZGVdN4v_cosh (__m256d);
-extern "C" __m256d _ZGVdN4v_log (__m256d);
+extern "C" __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_cosh (__m256d);
+extern "C" __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_log (__m256d);
 
 namespace
 {
