@@ -34,14 +34,9 @@ public:
     // reduction (dB) after its last sample.
     float process (const Block& block, GainReductionHistory& history) noexcept;
 
-    float currentReductionDb() const noexcept  { return gr; }
-
     // Introspection for tests.
-    float thresholdDb() const noexcept  { return threshold; }
-    float slopeValue() const noexcept   { return slope; }
     struct ShelfCoefficients { float b0, b1, b2, a1, a2; };
     ShelfCoefficients shelf() const noexcept  { return { eb0, eb1, eb2, ea1, ea2 }; }
-    float memoryDb() const noexcept  { return memory; }
 
     // The static curve: wanted reduction (dB) for a detector level L (dB).
     static float wantedReduction (float levelDb, float thresholdDb, float slope) noexcept;

@@ -104,8 +104,9 @@ bool safeToParse (const juce::String& text, int maxDepth)
     // Byte by byte: the markup characters are ASCII, which never occurs inside a multi-byte
     // UTF-8 sequence.
     int depth = 0;
+    const char* const start = text.toRawUTF8();
 
-    for (const char* p = text.toRawUTF8(); *p != 0; ++p)
+    for (const char* p = start; *p != 0; ++p)
     {
         if (*p == '&')
         {
@@ -123,7 +124,9 @@ bool safeToParse (const juce::String& text, int maxDepth)
 
         const char next = p[1];
 
-        if (next == '!')
+        // "<?" only as the declaration at the very start: inside an element the parser can
+        // loop on it for ever.
+        if (next == '!' || (next == '?' && p != start))
             return false;
 
         if (next == '/')

@@ -13,9 +13,10 @@ namespace tarnstate
     bool isStrictUtf8 (const juce::uint8* bytes, size_t n);
 
     // Whether text may be handed to the XML parser at all. A state never nests deeper than
-    // two levels and never holds "<!" (comments, CDATA, DTDs) or anything but the five named
-    // and the numeric character references; text that does is refused before parsing, which
-    // would otherwise recurse once per level or read past the end of an unfinished reference.
+    // two levels, holds "<?" only in its leading declaration, never holds "<!" (comments,
+    // CDATA, DTDs) and no references but the five named and the numeric ones. Text that does
+    // is refused before parsing, which would otherwise recurse once per level, read past the
+    // end of an unfinished reference, or loop on an instruction inside an element.
     bool safeToParse (const juce::String& text, int maxDepth = 64);
 
     // Leaves one copy of each attribute (the last) on every element.

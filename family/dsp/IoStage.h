@@ -49,9 +49,8 @@ namespace family
         MeterTap inputTap, outputTap;
         std::atomic<bool> truePeak { false };
 
-        // For tests and the strip's read-outs.
+        // For tests.
         float bypassMixNow() const noexcept   { return bypassMix; }
-        float matchGainDbNow() const noexcept { return matchGainDb; }
         int latencySamples = 0;               // the owner's reported latency
 
     private:

@@ -42,9 +42,6 @@ namespace family
         std::atomic<bool> sidechainActive { false };
         bool sidechainSeen = false;
 
-        // For tests.
-        float designedHz() const noexcept  { return lastHz; }
-
     private:
         struct HighPassState { float s1 = 0, s2 = 0; };
 

@@ -30,6 +30,11 @@ TEST (Processor, IdentityAndCapabilities)
     EXPECT_TRUE (p.ioHasMatch());
     ASSERT_NE (p.getBypassParameter(), nullptr);
     EXPECT_EQ (p.getBypassParameter(), param (p, "bypass"));
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_GT (editor->getWidth(), 0);
+    EXPECT_GT (editor->getHeight(), 0);
 }
 
 TEST (Parameters, TwelveInOrderWithTheirRangesDefaultsAndLabels)

@@ -156,6 +156,7 @@ TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
         { "not xml", wrap ("hello") },
         { "unfinished reference", wrap ("<STATE><PARAM id=\"peak\" value=\"1\"/>&#x") },
         { "unknown reference", wrap ("<STATE><PARAM id=\"peak\" value=\"&nbsp;1\"/></STATE>") },
+        { "instruction inside an element", wrap ("<STATE>\"/><?xml version=\"1.0\"?></<PARAM id=\"peak\" value=\"1\"/></STATE>") },
         { "document type", wrap ("<!DOCTYPE STATE [<!ENTITY e \"1\">]><STATE><PARAM id=\"peak\" value=\"&e;\"/></STATE>") },
         { "invalid UTF-8", invalidUtf8 },
         { "deeply nested", wrap (juce::String (deep)) },
