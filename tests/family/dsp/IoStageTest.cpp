@@ -158,7 +158,6 @@ TEST (Bypass, FadesToTheRawInputIn8MillisecondsAndFreezesTheCompressor)
     io.inputTap.clear();
     io.outputTap.clear();
 
-    const long start = 48000 + 384;
     float worst = 0.0f;
     float rawPeak = 0.0f;
     d.run (0.5, [] (int, long i) { return 5.0f * tone (i); }, [&] (const juce::AudioBuffer<float>& b, long s) {
@@ -168,7 +167,6 @@ TEST (Bypass, FadesToTheRawInputIn8MillisecondsAndFreezesTheCompressor)
             rawPeak = std::max (rawPeak, std::abs (5.0f * tone (s + i)));
         }
     });
-    juce::ignoreUnused (start);
 
     EXPECT_EQ (worst, 0.0f);
     EXPECT_EQ (io.matchDb.load(), 0.0f);
