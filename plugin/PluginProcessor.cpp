@@ -177,9 +177,7 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
         }
     }
 
-    sidechain.listen (block, m);
-
-    const bool listening = sidechain.listenRequested() && sidechain.sidechainActive.load (std::memory_order_relaxed);
+    const bool listening = sidechain.listen (block, m);
     outputReplaced.store (delta || listening ? 1.0f : 0.0f, std::memory_order_relaxed);
     published.blockCounter.fetch_add (1, std::memory_order_acq_rel);
 }

@@ -41,11 +41,6 @@ bool IoStage::outputReplaced() const noexcept
     return outputReplacedFlag != nullptr && outputReplacedFlag->load (std::memory_order_relaxed) > 0.5f;
 }
 
-bool IoStage::matchOn() const noexcept
-{
-    return gainMatchParam != nullptr && gainMatchParam->load (std::memory_order_relaxed) > 0.5f
-           && ! outputReplaced();
-}
 
 void IoStage::prepare (double fs) noexcept
 {
@@ -153,11 +148,12 @@ void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexce
     const int n = main.getNumSamples();
     const double pIn = pendingPowerIn;
     const double pOut = weigherOut.power (main, sampleRate);
-    const bool match = matchOn();
+    const bool replaced = outputReplaced();
+    const bool match = ! replaced && gainMatchParam != nullptr && gainMatchParam->load (std::memory_order_relaxed) > 0.5f;
 
     // While delta or listen replaces the output, its level says nothing about the real output:
     // the averages and the correction hold, so that switching back returns to where they were.
-    if (pIn >= 0.0000001 && ! outputReplaced())
+    if (pIn >= 0.0000001 && ! replaced)
     {
         const double tau = -(double) n / sampleRate;
 

@@ -49,14 +49,14 @@ namespace family
         MeterTap inputTap, outputTap;
         std::atomic<bool> truePeak { false };
 
+        int latencySamples = 0;               // the owner's reported latency, for the dry read
+
         // For tests.
         float bypassMixNow() const noexcept   { return bypassMix; }
-        int latencySamples = 0;               // the owner's reported latency
 
     private:
         static float readDb (const std::atomic<float>* p) noexcept;
         static void ramp (juce::AudioBuffer<float>& main, float& now, float target) noexcept;
-        bool matchOn() const noexcept;
         bool outputReplaced() const noexcept;
 
         double sampleRate = 44100.0;

@@ -152,15 +152,17 @@ bool SidechainStage::acquire (const juce::AudioBuffer<float>& block, int mainCha
     return true;
 }
 
-void SidechainStage::listen (juce::AudioBuffer<float>& block, int m) const noexcept
+bool SidechainStage::listen (juce::AudioBuffer<float>& block, int m) const noexcept
 {
     if (! listenRequested() || ! sidechainActive.load (std::memory_order_relaxed) || block.getNumChannels() < 1)
-        return;
+        return false;
 
     const int n = std::min (block.getNumSamples(), capacity());
     block.copyFrom (0, 0, filtered, 0, 0, n);
 
     if (std::min (m, block.getNumChannels()) >= 2)
         block.copyFrom (1, 0, filtered, 1, 0, n);
+
+    return true;
 }
 }

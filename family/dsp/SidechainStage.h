@@ -30,8 +30,9 @@ namespace family
         bool acquire (const juce::AudioBuffer<float>& block, int mainChannels, int sidechainChannels,
                       float inputGain) noexcept;
 
-        // Sidechain listen: plays the filtered sidechain over the output when asked for.
-        void listen (juce::AudioBuffer<float>& block, int m) const noexcept;
+        // Sidechain listen: plays the filtered sidechain over the output when asked for and the
+        // sidechain is in use; returns whether it did.
+        bool listen (juce::AudioBuffer<float>& block, int m) const noexcept;
 
         bool deltaRequested() const noexcept;
         bool listenRequested() const noexcept;
