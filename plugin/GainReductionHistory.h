@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 // What the compressor publishes for the editor: the current gain reduction and 400 points of
@@ -38,14 +39,24 @@ struct GainReductionHistory
         grNowDb.store (0.0f, std::memory_order_relaxed);
     }
 
+    // Only finite values are ever published. A level that is not finite (it came from a NaN or
+    // Inf sample) reads as silence, a reduction that is not finite as none.
+    static float publishableLevel (float db) noexcept      { return std::isfinite (db) ? db : floorDb; }
+    static float publishableReduction (float db) noexcept  { return std::isfinite (db) ? db : 0.0f; }
+
+    void publishNow (float grDb) noexcept
+    {
+        grNowDb.store (publishableReduction (grDb), std::memory_order_relaxed);
+    }
+
     // Stores one point and advances the write index after it, so a reader that sees the new
     // index also sees the point.
     void push (float inDb, float outDb, float grDb) noexcept
     {
         const int w = historyWrite.load (std::memory_order_relaxed);
-        historyIn[(size_t) w].store (inDb, std::memory_order_relaxed);
-        historyOut[(size_t) w].store (outDb, std::memory_order_relaxed);
-        historyGr[(size_t) w].store (grDb, std::memory_order_relaxed);
+        historyIn[(size_t) w].store (publishableLevel (inDb), std::memory_order_relaxed);
+        historyOut[(size_t) w].store (publishableLevel (outDb), std::memory_order_relaxed);
+        historyGr[(size_t) w].store (publishableReduction (grDb), std::memory_order_relaxed);
         historyWrite.store ((w + 1) % points, std::memory_order_release);
     }
 };

@@ -10,7 +10,7 @@ TarnAudioProcessor::TarnAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "STATE", createLayout())
 {
-    theme.attach (parameters.state);
+    theme.attach (parameters.state, stateTreeLock);
     theme.setFallback (ThemeState::readUserDefault());
 
     auto raw = [this] (const char* id) { return parameters.getRawParameterValue (id); };
@@ -157,7 +157,7 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
     b.detectRight = external ? sidechain.filteredChannel (1) : b.right;
     b.numSamples = numSamples;
 
-    published.grNowDb.store (compressor.process (b, published), std::memory_order_relaxed);
+    published.publishNow (compressor.process (b, published));
 
     const bool delta = sidechain.deltaRequested();
 

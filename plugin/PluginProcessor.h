@@ -3,12 +3,14 @@
 #include "Compressor.h"
 #include "GainReductionHistory.h"
 
-#include "family/dsp/IoHost.h"
 #include "family/dsp/IoStage.h"
 #include "family/dsp/SidechainStage.h"
 #include "family/settings/ThemeState.h"
+#include "family/ui/IoHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <mutex>
 
 // BX Tarn's audio processor: parameters, buses, saved state and the audio engine's frame.
 class TarnAudioProcessor : public juce::AudioProcessor,
@@ -71,6 +73,10 @@ private:
     GainReductionHistory published;
     std::atomic<float> outputReplaced { 0.0f };
     TarnCompressor compressor;
+
+    // Guards the state tree's copies, replacements and the theme's writes to it, which hosts
+    // and the editor make on different threads. The audio thread never takes it.
+    std::mutex stateTreeLock;
     ThemeState theme;
 
     const std::atomic<float>* inGainParam = nullptr;

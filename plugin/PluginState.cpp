@@ -5,7 +5,13 @@ void TarnAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     destData.reset();
 
-    if (auto xml = parameters.copyState().createXml())
+    juce::ValueTree copy;
+    {
+        const std::lock_guard<std::mutex> guard (stateTreeLock);
+        copy = parameters.copyState();
+    }
+
+    if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
@@ -32,5 +38,8 @@ void TarnAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
 
     tarnstate::sanitiseValues (tree, parameters);
+
+    const std::lock_guard<std::mutex> guard (stateTreeLock);
     parameters.replaceState (tree);
+    theme.followTree();
 }

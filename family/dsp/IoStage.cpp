@@ -197,7 +197,7 @@ void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexce
     }
 
     feedMeter (outputTap, main);
-    matchDb.store (match ? matchGainDb : 0.0f, std::memory_order_relaxed);
+    matchDb.store (match && std::isfinite (matchGainDb) ? matchGainDb : 0.0f, std::memory_order_relaxed);
 }
 
 void IoStage::feedMeter (MeterTap& tap, const juce::AudioBuffer<float>& buffer) noexcept

@@ -77,6 +77,22 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
         clipped.store (true, std::memory_order_release);
 }
 
+MeterTap::Reading MeterTap::take() noexcept
+{
+    Reading r;
+    r.channels = channels.load (std::memory_order_relaxed);
+    r.samples = sampleCount.exchange (0, std::memory_order_acq_rel);
+    r.clipped = clipped.exchange (false, std::memory_order_acq_rel);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        r.peak[ch] = peakLevel[ch].exchange (0.0f, std::memory_order_acq_rel);
+        r.sumSquares[ch] = sumSquares[ch].exchange (0.0f, std::memory_order_acq_rel);
+    }
+
+    return r;
+}
+
 void MeterTap::clear() noexcept
 {
     for (int ch = 0; ch < 2; ++ch)

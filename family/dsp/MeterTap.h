@@ -25,7 +25,22 @@ namespace family
         // Accumulates one block; in true-peak mode the level is the 4x interpolated peak.
         void feed (const juce::AudioBuffer<float>& buffer, const std::atomic<bool>& truePeakMode) noexcept;
 
-        // Resets everything the meter reads, as a meter's take would.
+        // What one take hands to a meter: everything accumulated since the previous take.
+        struct Reading
+        {
+            int channels = 0;
+            int samples = 0;
+            bool clipped = false;
+            float peak[2] {};
+            float sumSquares[2] {};
+        };
+
+        // Message thread: takes and resets the accumulated values with atomic exchanges only,
+        // so no block is lost or counted twice and nothing the audio thread owns is touched.
+        Reading take() noexcept;
+
+        // Preparation and tests only (never while audio runs): resets the accumulated values
+        // and the audio thread's flat-run counters.
         void clear() noexcept;
     };
 

@@ -1,12 +1,46 @@
 #include "SharedSettings.h"
+#include "SettingsFile.h"
 #include "SettingsFileLock.h"
-#include "ThemeState.h"
 
 namespace family
 {
+namespace
+{
+    // The platform's per-user settings folder. On Linux that is $XDG_CONFIG_HOME (or
+    // ~/.config), where the framework's own default would be a folder in the home directory,
+    // so the options carry it as an absolute folder name.
+    juce::String settingsFolder (const juce::String& folderName)
+    {
+       #if JUCE_LINUX || JUCE_BSD
+        const auto base = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+        const auto root = base.isNotEmpty() && juce::File::isAbsolutePath (base) ? juce::File (base)
+                                                                                 : juce::File ("~/.config");
+        return root.getChildFile (folderName).getFullPathName();
+       #else
+        return folderName;
+       #endif
+    }
+}
+
+juce::PropertiesFile::Options settingsOptions (const juce::String& folderName, const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = applicationName;
+    o.filenameSuffix = ".settings";
+    o.folderName = settingsFolder (folderName);
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.processLock = nullptr;  // writers lock the file themselves (updateSettings)
+    return o;
+}
+
 juce::PropertiesFile::Options sharedSettingsOptions()
 {
-    return ThemeState::options (sharedFolderName, sharedApplicationName);
+    return settingsOptions (sharedFolderName, sharedApplicationName);
 }
 
 juce::PropertiesFile::Options meterSettingsOptions()  { return sharedSettingsOptions(); }
@@ -14,31 +48,28 @@ juce::PropertiesFile::Options helpSettingsOptions()   { return sharedSettingsOpt
 
 juce::File settingsFileFor (const juce::PropertiesFile::Options& options)
 {
-   #if JUCE_LINUX || JUCE_BSD
-    // The XDG per-user configuration folder, the Linux counterpart of Application Support.
-    auto base = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    auto dir = base.isNotEmpty() && juce::File::isAbsolutePath (base)
-                 ? juce::File (base)
-                 : juce::File ("~/.config");
-
-    if (options.folderName.isNotEmpty())
-        dir = dir.getChildFile (options.folderName);
-
-    return dir.getChildFile (options.applicationName + options.filenameSuffix);
-   #else
     return options.getDefaultFile();
-   #endif
 }
 
 std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options)
 {
-    return std::make_unique<juce::PropertiesFile> (settingsFileFor (options), options);
+    return loadSettingsFile (settingsFileFor (options), options);
 }
 
 void updateSettings (const juce::PropertiesFile::Options& options,
                      const std::function<void (juce::PropertiesFile&)>& change)
 {
-    const SettingsFileLock lock (settingsFileFor (options));
+    const auto target = settingsFileFor (options);
+    const SettingsFileLock lock (target);
+
+    // A file that cannot be read is kept beside the new one for whoever wants to mend it by
+    // hand, rather than being silently replaced. (A folder in its place is left alone, and the
+    // write fails.)
+    if (target.existsAsFile() && (! isSafeToParse (target) || ! juce::PropertiesFile (target, options).isValidFile()))
+        target.moveFileTo (target.withFileExtension (".settings.unreadable"));
+
+    // Saving writes a temporary file beside the target and renames it into place, so a crash
+    // mid-save never leaves a cut-off file.
     auto file = openSettings (options);
     change (*file);
     file->saveIfNeeded();

@@ -15,6 +15,11 @@ namespace family
     inline constexpr const char* olderFolderName = "Vesk";
     inline constexpr const char* olderApplicationName = "Vesk";
 
+    // The options of a family settings file; the shared one is ("Marrowick", "Plugins"), the
+    // older one ("Vesk", "Vesk"). They name the file where it lives on this platform.
+    juce::PropertiesFile::Options settingsOptions (const juce::String& folderName,
+                                                   const juce::String& applicationName);
+
     juce::PropertiesFile::Options sharedSettingsOptions();
     juce::PropertiesFile::Options meterSettingsOptions();
     juce::PropertiesFile::Options helpSettingsOptions();
@@ -23,7 +28,7 @@ namespace family
     // $XDG_CONFIG_HOME, or ~/.config), then the folder name, then the application name.
     juce::File settingsFileFor (const juce::PropertiesFile::Options& options);
 
-    // Opens (and so loads) a settings file.
+    // Opens (and so loads) a settings file; one that cannot be read safely reads as empty.
     std::unique_ptr<juce::PropertiesFile> openSettings (const juce::PropertiesFile::Options& options);
 
     // Loads the file, lets `change` edit it and saves it, all under the file's lock.

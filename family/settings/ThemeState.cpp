@@ -1,21 +1,15 @@
 #include "ThemeState.h"
 #include "SharedSettings.h"
 
+namespace
+{
+    const juce::Identifier darkModeId ("darkMode");
+}
+
 juce::PropertiesFile::Options ThemeState::options (const juce::String& folderName,
                                                    const juce::String& applicationName)
 {
-    juce::PropertiesFile::Options o;
-    o.applicationName = applicationName;
-    o.filenameSuffix = ".settings";
-    o.folderName = folderName;
-    o.osxLibrarySubFolder = "Application Support";
-    o.commonToAllUsers = false;
-    o.ignoreCaseOfKeyNames = false;
-    o.doNotSave = false;
-    o.millisecondsBeforeSaving = 3000;
-    o.storageFormat = juce::PropertiesFile::storeAsXML;
-    o.processLock = nullptr;  // writers lock the file themselves (family::updateSettings)
-    return o;
+    return family::settingsOptions (folderName, applicationName);
 }
 
 bool ThemeState::readUserDefault()
@@ -27,28 +21,53 @@ bool ThemeState::readUserDefault()
     return shared->getBoolValue ("darkMode", olderDark);
 }
 
-bool ThemeState::isDark() const
+bool ThemeState::parseDarkMode (const juce::var& value)
 {
-    static const juce::Identifier darkMode ("darkMode");
+    const auto text = value.toString().trim();
+    return text.getIntValue() != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+}
 
-    if (tree != nullptr && tree->hasProperty (darkMode))
-    {
-        // The text 1/0, or the words true/yes, as a saved project may carry them.
-        const auto text = tree->getProperty (darkMode).toString().trim();
-        return text.getIntValue() != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
-    }
+void ThemeState::attach (juce::ValueTree& stateTree, std::mutex& treeLock)
+{
+    tree = &stateTree;
+    lock = &treeLock;
+    const std::lock_guard<std::mutex> guard (treeLock);
+    followTree();
+}
 
-    return fallbackDark;
+void ThemeState::setFallback (bool isDarkByDefault)
+{
+    std::unique_lock<std::mutex> guard;
+    if (lock != nullptr)
+        guard = std::unique_lock<std::mutex> (*lock);
+
+    fallbackDark = isDarkByDefault;
+    followTree();
+}
+
+void ThemeState::followTree()
+{
+    const bool fromTree = tree != nullptr && tree->hasProperty (darkModeId);
+    dark.store (fromTree ? parseDarkMode (tree->getProperty (darkModeId)) : fallbackDark,
+                std::memory_order_release);
 }
 
 void ThemeState::toggle()
 {
-    const bool dark = ! isDark();
+    const bool b = ! isDark();
 
-    if (tree != nullptr)
-        tree->setProperty ("darkMode", dark, nullptr);
+    {
+        std::unique_lock<std::mutex> guard;
+        if (lock != nullptr)
+            guard = std::unique_lock<std::mutex> (*lock);
 
-    fallbackDark = dark;
+        if (tree != nullptr)
+            tree->setProperty (darkModeId, b, nullptr);
+
+        fallbackDark = b;
+        dark.store (b, std::memory_order_release);
+    }
+
     family::updateSettings (family::sharedSettingsOptions(),
-                            [dark] (auto& f) { f.setValue ("darkMode", dark); });
+                            [b] (auto& f) { f.setValue ("darkMode", b); });
 }

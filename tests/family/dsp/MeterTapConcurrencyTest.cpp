@@ -1,5 +1,5 @@
-// The meter's exchanges against the audio thread's accumulation: nothing lost or counted
-// twice. Also built with ThreadSanitizer (bx_tap_tsan_tests).
+// The meter's take against the audio thread's accumulation: nothing lost or counted twice.
+// Also built with ThreadSanitizer (bx_tap_tsan_tests).
 #include "family/dsp/MeterTap.h"
 
 #include <gtest/gtest.h>
@@ -8,37 +8,48 @@
 
 using family::MeterTap;
 
-TEST (MeterTap, AReaderTakingWithExchangesLosesNothing)
+TEST (MeterTap, ATakeOnAnotherThreadLosesNothing)
 {
     const std::atomic<bool> samplePeak { false };
     MeterTap tap;
     constexpr int blocks = 20000, blockLength = 64;
+    constexpr int loudBlock = blocks / 2, clippingBlock = blocks / 3;
     std::atomic<bool> done { false };
-    long long taken = 0;
+
+    // Totals kept by the reader. Every square fed is exactly representable (0.25, 1, 2.25) and
+    // every partial sum stays an exact float, so the totals compare exactly.
+    long long samples = 0;
+    double sum = 0.0;
     float largest = 0.0f;
+    int clipsSeen = 0;
+
+    auto takeOnce = [&] {
+        const auto r = tap.take();
+        samples += r.samples;
+        sum += r.sumSquares[0] + r.sumSquares[1];
+        largest = std::max ({ largest, r.peak[0], r.peak[1] });
+        clipsSeen += r.clipped ? 1 : 0;
+    };
 
     std::thread reader ([&] {
         while (! done.load())
-        {
-            taken += tap.sampleCount.exchange (0);
-            largest = std::max (largest, tap.peakLevel[0].exchange (0.0f));
-        }
+            takeOnce();
     });
 
     juce::AudioBuffer<float> b (2, blockLength);
     for (int k = 0; k < blocks; ++k)
     {
         b.clear();
-        b.setSample (0, 3, k == blocks / 2 ? 0.99f : 0.5f);
+        b.setSample (0, 3, k == loudBlock ? 1.0f : k == clippingBlock ? 1.5f : 0.5f);
         tap.feed (b, samplePeak);
     }
 
     done = true;
     reader.join();
-    taken += tap.sampleCount.exchange (0);
-    largest = std::max (largest, tap.peakLevel[0].exchange (0.0f));
+    takeOnce();
 
-    EXPECT_EQ (taken, (long long) blocks * blockLength);
-    EXPECT_FLOAT_EQ (largest, 0.99f);
+    EXPECT_EQ (samples, (long long) blocks * blockLength);
+    EXPECT_EQ (sum, (blocks - 2) * 0.25 + 1.0 + 2.25);
+    EXPECT_EQ (largest, 1.5f);
+    EXPECT_EQ (clipsSeen, 1);
 }
-

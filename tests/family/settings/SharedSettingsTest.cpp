@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
+#include <unistd.h>
+
 namespace
 {
 constexpr int writerKeys = 60;
@@ -33,7 +37,10 @@ TEST_F (SharedSettingsTest, OptionsDescribeTheSharedFile)
 {
     const auto o = family::sharedSettingsOptions();
     EXPECT_EQ (o.applicationName, "Plugins");
-    EXPECT_EQ (o.folderName, "Marrowick");
+    // On Linux the options carry the XDG folder, so that even the framework's own default file
+    // for them is the one file every writer uses.
+    EXPECT_EQ (o.folderName, bxtest::configFolder().getChildFile ("Marrowick").getFullPathName());
+    EXPECT_EQ (o.getDefaultFile(), bxtest::configFolder().getChildFile ("Marrowick/Plugins.settings"));
     EXPECT_EQ (o.filenameSuffix, ".settings");
     EXPECT_EQ (o.osxLibrarySubFolder, "Application Support");
     EXPECT_FALSE (o.commonToAllUsers);
@@ -76,9 +83,37 @@ TEST_F (SharedSettingsTest, ScaleIsClampedAndCorruptScaleReadsAsOne)
     }
 }
 
+TEST_F (SharedSettingsTest, EveryWriterReachesTheOneFileUnderXdgConfigHome)
+{
+    const auto shared = bxtest::configFolder().getChildFile ("Marrowick/Plugins.settings");
+    juce::ValueTree tree ("STATE");
+    std::mutex lock;
+    ThemeState theme;
+    theme.attach (tree, lock);
+
+    const struct { const char* key; std::function<void()> write; } writers[] = {
+        { "darkMode", [&] { theme.toggle(); } },
+        { "help",     [] { family::toggleHelp(); } },
+        { "scale",    [] { family::storeScale (1.5); } },
+        { "truePeak", [] { family::setTruePeakPreferred (true); } },
+    };
+
+    for (const auto& w : writers)
+    {
+        w.write();
+        auto xml = juce::parseXML (shared);
+        ASSERT_NE (xml, nullptr) << w.key;
+        EXPECT_NE (xml->getChildByAttribute ("name", w.key), nullptr) << w.key;
+    }
+
+    // Nothing lands where the framework's default for a plain folder name would put it.
+    EXPECT_FALSE (juce::File ("~/Marrowick").exists());
+}
+
 TEST_F (SharedSettingsTest, ThemeDefaultFallsBackToTheOlderFile)
 {
     write (older(), "darkMode", true);
+    ASSERT_TRUE (bxtest::configFolder().getChildFile ("Vesk/Vesk.settings").existsAsFile());
     EXPECT_TRUE (ThemeState::readUserDefault());
 
     write (family::sharedSettingsOptions(), "darkMode", false);
@@ -89,9 +124,13 @@ TEST_F (SharedSettingsTest, ThemeSwitchWritesOnlyTheSharedFile)
 {
     write (older(), "darkMode", true);
 
+    const auto olderFile = bxtest::configFolder().getChildFile ("Vesk/Vesk.settings");
+    const auto olderBefore = olderFile.loadFileAsString();
+
     juce::ValueTree tree ("STATE");
+    std::mutex lock;
     ThemeState theme;
-    theme.attach (tree);
+    theme.attach (tree, lock);
     theme.setFallback (ThemeState::readUserDefault());
     ASSERT_TRUE (theme.isDark());
 
@@ -100,15 +139,7 @@ TEST_F (SharedSettingsTest, ThemeSwitchWritesOnlyTheSharedFile)
     EXPECT_FALSE (theme.isDark());
     EXPECT_EQ (tree["darkMode"].toString(), "0");
     EXPECT_FALSE (ThemeState::readUserDefault());
-    EXPECT_TRUE (family::openSettings (older())->getBoolValue ("darkMode", false));
-
-    // Another instance keeps its own theme; a new one starts with the new default.
-    juce::ValueTree otherTree ("STATE");
-    otherTree.setProperty ("darkMode", true, nullptr);
-    ThemeState other;
-    other.attach (otherTree);
-    other.setFallback (true);
-    EXPECT_TRUE (other.isDark());
+    EXPECT_EQ (olderFile.loadFileAsString(), olderBefore);
 }
 
 TEST_F (SharedSettingsTest, TreeThemeAcceptsTheWordsASavedProjectMayCarry)
@@ -121,8 +152,9 @@ TEST_F (SharedSettingsTest, TreeThemeAcceptsTheWordsASavedProjectMayCarry)
     {
         juce::ValueTree tree ("STATE");
         tree.setProperty ("darkMode", c.text, nullptr);
+        std::mutex lock;
         ThemeState theme;
-        theme.attach (tree);
+        theme.attach (tree, lock);
         theme.setFallback (! c.dark);
         EXPECT_EQ (theme.isDark(), c.dark) << c.text;
     }
@@ -153,7 +185,84 @@ TEST_F (SharedSettingsTest, HelpSwitchIsSeenAtOnceWithinTheWindow)
     EXPECT_TRUE (family::detail::helpOnAt (5000));
     family::detail::toggleHelpAt (5100);
     EXPECT_FALSE (family::detail::helpOnAt (5200));
-    EXPECT_FALSE (family::openSettings (family::helpSettingsOptions())->getBoolValue ("help", true));
+
+    auto xml = juce::parseXML (bxtest::configFolder().getChildFile ("Marrowick/Plugins.settings"));
+    ASSERT_NE (xml, nullptr);
+    ASSERT_NE (xml->getChildByAttribute ("name", "help"), nullptr);
+    EXPECT_EQ (xml->getChildByAttribute ("name", "help")->getStringAttribute ("val"), "0");
+}
+
+// Files that other programs, a hand edit, a crash or a full disk may leave behind: each key
+// reads by its own rule, the default where nothing can be read, and a write afterwards works.
+TEST_F (SharedSettingsTest, BadFilesReadAsDefaultsAndNeverCrash)
+{
+    const auto file = bxtest::configFolder().getChildFile ("Marrowick/Plugins.settings");
+
+    juce::MemoryBlock noise;
+    juce::Random random (42);
+    noise.setSize (10 << 20);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+
+    juce::String deep;
+    for (int i = 0; i < 30000; ++i)
+        deep << "<a>";
+
+    const juce::String good = "<?xml version=\"1.0\"?>\n<PROPERTIES><VALUE name=\"truePeak\" val=\"1\"/>"
+                              "<VALUE name=\"scale\" val=\"abc\"/><VALUE name=\"darkMode\" val=\"1\"/></PROPERTIES>";
+
+    const struct
+    {
+        const char* name;
+        std::function<void()> make;
+        bool truePeak, dark;
+        double scale;
+    } cases[] = {
+        { "not XML",          [&] { file.replaceWithText ("darkMode=1\ntruePeak=1\n"); }, false, false, 1.0 },
+        { "truncated",        [&] { file.replaceWithText (good.substring (0, 60)); },     false, false, 1.0 },
+        { "empty",            [&] { file.replaceWithText (""); },                          false, false, 1.0 },
+        { "10 MB of noise",   [&] { file.replaceWithData (noise.getData(), noise.getSize()); }, false, false, 1.0 },
+        { "NUL bytes",        [&] { juce::MemoryBlock z (4096, true); file.replaceWithData (z.getData(), z.getSize()); }, false, false, 1.0 },
+        { "a folder",         [&] { file.createDirectory(); },                             false, false, 1.0 },
+        { "deeply nested",    [&] { file.replaceWithText ("<PROPERTIES>" + deep); },       false, false, 1.0 },
+        { "wrong value type", [&] { file.replaceWithText (good); },                        true,  true,  0.7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        bxtest::clearConfigFolder();
+        file.getParentDirectory().createDirectory();
+        c.make();
+
+        EXPECT_EQ (family::truePeakPreferred(), c.truePeak) << c.name;
+        EXPECT_EQ (ThemeState::readUserDefault(), c.dark) << c.name;
+        EXPECT_DOUBLE_EQ (family::storedScale(), c.scale) << c.name;
+        EXPECT_TRUE (family::detail::helpOnAt (1)) << c.name;
+        family::detail::resetHelpCache();
+
+        // A write afterwards lands in a readable file, unless a folder stands in its place.
+        family::setTruePeakPreferred (! c.truePeak);
+        if (! file.isDirectory())
+        {
+            EXPECT_EQ (family::truePeakPreferred(), ! c.truePeak) << c.name;
+        }
+    }
+}
+
+// A save replaces the file by renaming a complete temporary file over it: whoever holds the old
+// file open (or a crash at any moment) sees either the old or the new content, never a part.
+TEST_F (SharedSettingsTest, SavesReplaceTheFileAtomically)
+{
+    family::setTruePeakPreferred (true);
+    const auto file = bxtest::configFolder().getChildFile ("Marrowick/Plugins.settings");
+    const auto before = file.loadFileAsString();
+    const auto link = file.getSiblingFile ("before.link");
+    ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    family::storeScale (2.0);
+
+    EXPECT_EQ (link.loadFileAsString(), before);  // the old inode is untouched
+    EXPECT_TRUE (file.loadFileAsString().contains ("scale"));
+    EXPECT_TRUE (family::truePeakPreferred());
 }
 
 TEST_F (SharedSettingsTest, TwoProcessesWritingAtOnceLoseNothing)
