@@ -1,0 +1,221 @@
+#include "LevelMeter.h"
+
+#include "family/dsp/IoStage.h"
+#include "family/settings/SharedSettings.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace family
+{
+namespace
+{
+    // Text centred on the middle of `box`, never cut short where the face runs wider than the
+    // box (the fallback faces do).
+    void drawCentred (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> box)
+    {
+        g.drawText (text, box.expanded (24.0f, 0.0f), juce::Justification::centred, false);
+    }
+
+    const char* const helpTail =
+        " The bar is the peak level, the line the loudest peak of the last two seconds. The number is the "
+        "loudest peak so far: click it to start again. The red mark above the bars lights for three seconds "
+        "when a sample goes over 0 dB or sits flat at full scale. The small word under the title says whether "
+        "it shows the highest sample (peak) or the true peak (true pk) (what the sound reaches between the "
+        "samples once it is played, as streaming services measure it): click it to change.";
+}
+
+LevelMeter::LevelMeter (IoHost& h, bool output, int top, int bottom)
+    : host (h), isOutput (output), topInset (top), bottomInset (bottom)
+{
+    look.setDark (host.ioDark());
+    setTooltip (juce::String (output ? "Output level: the sound this plug-in sends out (after Out and Gain Match)."
+                                     : "Input level: the sound this plug-in hears (after the In slider).")
+                + helpTail);
+
+    // The tap kept filling while no window was open: what it holds now belongs to that time.
+    tap().take();
+    startTimer (33);
+}
+
+MeterTap& LevelMeter::tap() const noexcept
+{
+    auto& stage = host.ioStage();
+    return isOutput ? stage.outputTap : stage.inputTap;
+}
+
+bool LevelMeter::pictureMode()
+{
+    static const bool on = std::getenv ("BX_PICTURE") != nullptr;
+    return on;
+}
+
+float LevelMeter::displayDb (float peak, bool picture) noexcept
+{
+    float d = 20.0f * std::log10 (std::max (1.0e-6f, peak));
+
+    if (picture && d > -14.0f)
+        d = -14.0f + 10.0f * (1.0f - std::exp (-(d + 14.0f) / 10.0f));
+
+    return d;
+}
+
+juce::String LevelMeter::numberText (float peak)
+{
+    return peak <= 0.00001f ? juce::String ("-inf") : juce::String (20.0f * std::log10 (peak), 1);
+}
+
+float LevelMeter::fraction (float db) noexcept
+{
+    return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f);
+}
+
+void LevelMeter::followPreference()
+{
+    // Only a change of the file moves the engine's flag: a click here whose write was lost
+    // must not be undone by the file's old value.
+    const bool preferred = family::truePeakPreferred();
+
+    if (preferenceRead != preferred)
+        host.ioStage().truePeak.exchange (preferred);
+
+    preferenceRead = preferred;
+}
+
+void LevelMeter::timerCallback()
+{
+    if (look.dark != host.ioDark())
+    {
+        look.setDark (host.ioDark());
+        repaint();
+    }
+
+    if (tickCount++ % 20 == 19)
+        followPreference();
+
+    const auto reading = tap().take();
+    channelsShown = reading.channels >= 2 ? 2 : 1;
+    const bool picture = pictureMode();
+
+    if (reading.clipped && ! picture)
+        clipTicks = clipMarkTicks;
+    else if (clipTicks > 0)
+        --clipTicks;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        // From the peak alone: the sample count may lag behind a peak already written.
+        const float p = reading.peak[ch];
+        const float d = displayDb (p, picture);
+
+        barDb[ch] = barDb[ch] < d ? d : std::max (barDb[ch] - barFallDb, d);
+
+        if (d >= holdDb[ch])
+        {
+            holdDb[ch] = d;
+            holdTicks[ch] = 0;
+        }
+        else if (holdTicks[ch]++ >= holdTicksBeforeFall)
+        {
+            holdDb[ch] = std::max (holdDb[ch] - holdFallDb, d);
+        }
+
+        const float candidate = picture ? std::pow (10.0f, d / 20.0f) : p;
+        peakSoFar = std::max (peakSoFar, candidate);
+    }
+
+    repaint();
+}
+
+void LevelMeter::paint (juce::Graphics& g)
+{
+    const auto& palette = look.palette;
+    const int h = getHeight();
+    const int t = topInset;
+    const float x0 = isOutput ? 26.0f : 17.0f;
+    const float barTop = (float) (t + 48);
+    const float barHeight = (float) (h - t - bottomInset - 48);
+    auto yOf = [&] (float db) { return barTop + barHeight - fraction (db) * barHeight; };
+
+    g.setGradientFill (juce::ColourGradient::vertical (palette.backgroundTop, 0.0f, palette.backgroundBottom, (float) h));
+    g.fillRect (getLocalBounds());
+
+    g.setColour (palette.textDim);
+    g.setFont (familyFont (10.5f, false).withExtraKerningFactor (0.14f));
+    drawCentred (g, isOutput ? "OUT" : "IN", { x0 - 2.0f, (float) t, 23.0f, 14.0f });
+
+    const bool truePeak = host.ioStage().truePeak.load();
+    g.setColour (truePeak ? palette.accent : palette.textDim);
+    g.setFont (familyFont (9.5f, false).withExtraKerningFactor (0.08f));
+    drawCentred (g, truePeak ? "true pk" : "peak", { x0 - 12.0f, (float) (t + 14), 43.0f, 12.0f });
+
+    g.setColour (clipTicks > 0 ? palette.alert : palette.text.withAlpha ((juce::uint8) 217));
+    g.setFont (familyFont (11.5f, true));
+    drawCentred (g, numberText (peakSoFar), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
+
+    g.setFont (familyFont (9.5f, false));
+
+    for (const int v : { 0, -6, -12, -24, -36, -48, -60 })
+    {
+        const float y = yOf ((float) v);
+        const float tickX = isOutput ? x0 - 4.0f : x0 + 19.0f;
+        g.setColour (palette.textDim.withAlpha ((juce::uint8) 89));
+        g.drawLine (tickX, y, tickX + 3.0f, y, 1.0f);
+
+        g.setColour (palette.textDim);
+        g.drawText (juce::String (v), juce::Rectangle<int> (isOutput ? 0 : 45, (int) y - 6, 19, 12),
+                    isOutput ? juce::Justification::centredRight : juce::Justification::centredLeft, false);
+    }
+
+    for (int ch = 0; ch < channelsShown; ++ch)
+    {
+        const float x = x0 + 11.0f * (float) ch;
+
+        g.setColour (palette.line);
+        g.fillRoundedRectangle (x, barTop, 8.0f, barHeight, 2.5f);
+
+        const float levelTop = yOf (barDb[ch]);
+        if (barTop + barHeight - levelTop >= 0.5f)
+        {
+            g.setColour (palette.accent);
+            g.fillRect (juce::Rectangle<float> (x, levelTop, 8.0f, barTop + barHeight - levelTop));
+        }
+
+        if (holdDb[ch] > -60.0f)
+        {
+            g.setColour (palette.text.withAlpha ((juce::uint8) 230));
+            g.fillRect (juce::Rectangle<float> (x - 1.0f, yOf (holdDb[ch]) - 1.0f, 10.0f, 2.0f));
+        }
+
+        g.setColour (clipTicks > 0 ? palette.alert : palette.textDim.withAlpha ((juce::uint8) 64));
+        g.fillRoundedRectangle (x, barTop - 6.0f, 8.0f, 3.0f, 1.5f);
+    }
+}
+
+void LevelMeter::mouseDown (const juce::MouseEvent& e)
+{
+    const int t = topInset;
+
+    if (e.y >= t + 13 && e.y < t + 27)
+    {
+        const bool truePeak = ! host.ioStage().truePeak.load();
+        host.ioStage().truePeak.exchange (truePeak);
+        family::setTruePeakPreferred (truePeak);
+        // What the file says now; it still holds the old value when the write was lost.
+        preferenceRead = family::truePeakPreferred();
+        reset();
+    }
+    else if (e.y >= t + 27 && e.y < t + 46)
+    {
+        reset();
+    }
+}
+
+void LevelMeter::reset()
+{
+    peakSoFar = 0.0f;
+    clipTicks = 0;
+    holdDb[0] = holdDb[1] = -70.0f;  // below the drawn range until the next level
+    repaint();
+}
+}

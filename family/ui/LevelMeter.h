@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FamilyLookAndFeel.h"
+#include "IoHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+namespace family
+{
+    struct MeterTap;
+
+    // An input or output level meter: polls its tap every 33 ms, keeps its own display
+    // ballistics (bar, hold line, loudest peak, clip mark) and owns the peak / true-peak switch.
+    class LevelMeter : public juce::Component,
+                       public juce::SettableTooltipClient,
+                       public juce::Timer
+    {
+    public:
+        LevelMeter (IoHost& host, bool isOutput, int topInset, int bottomInset);
+
+        void timerCallback() override;
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+
+        // True for the whole process when BX_PICTURE is in the environment: levels above
+        // -14 dB are drawn compressed and clips are not marked, for calm screenshots.
+        static bool pictureMode();
+
+        // What the display makes of a peak (linear) in the given mode, in dB.
+        static float displayDb (float peak, bool picture) noexcept;
+
+        // The number: the loudest peak in dB with one decimal, or "-inf".
+        static juce::String numberText (float peakSoFar);
+
+        // The bar area's scale: 0 at -60 dB, 1 at 0 dB.
+        static float fraction (float db) noexcept;
+
+        static constexpr int clipMarkTicks = 90;
+        static constexpr int holdTicksBeforeFall = 60;
+        static constexpr float barFallDb = 1.2f;
+        static constexpr float holdFallDb = 0.6f;
+
+        IoHost& host;
+        FamilyLookAndFeel look;
+        const bool isOutput;
+        const int topInset, bottomInset;
+
+        int channelsShown = 2;
+        int tickCount = 0;
+        float peakSoFar = 0.0f;
+        int clipTicks = 0;
+        float barDb[2] { -120.0f, -120.0f };
+        float holdDb[2] { -120.0f, -120.0f };
+        int holdTicks[2] {};
+
+    private:
+        MeterTap& tap() const noexcept;
+        void followPreference();
+        void reset();
+
+        // The "truePeak" preference as last read from the settings file.
+        std::optional<bool> preferenceRead;
+    };
+}

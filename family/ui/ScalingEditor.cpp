@@ -1,0 +1,89 @@
+#include "ScalingEditor.h"
+
+#include "family/settings/SharedSettings.h"
+
+#include <cmath>
+
+namespace family
+{
+ScalingEditor::ScalingEditor (juce::AudioProcessor& p, std::unique_ptr<juce::Component> c)
+    : juce::AudioProcessorEditor (p), content (std::move (c))
+{
+    const int contentWidth = std::max (1, content->getWidth());
+    const int contentHeight = std::max (1, content->getHeight());
+
+    addAndMakeVisible (canvas);
+    canvas.addAndMakeVisible (*content);
+
+    if (auto* host = dynamic_cast<IoHost*> (&p))
+    {
+        strip = std::make_unique<IoStrip> (*host);
+        inputMeter = std::make_unique<LevelMeter> (*host, false, 58, 14);
+        outputMeter = std::make_unique<LevelMeter> (*host, true, 58, 14);
+        canvas.addAndMakeVisible (*strip);
+        canvas.addAndMakeVisible (*inputMeter);
+        canvas.addAndMakeVisible (*outputMeter);
+    }
+
+    const bool meters = inputMeter != nullptr;
+    baseWidth = contentWidth + (meters ? 2 * meterWidth : 0);
+    baseHeight = contentHeight + (strip != nullptr ? stripHeight : 0);
+
+    canvas.setSize (baseWidth, baseHeight);
+    content->setBounds (meters ? meterWidth : 0, 0, contentWidth, contentHeight);
+
+    if (meters)
+    {
+        inputMeter->setBounds (0, 0, meterWidth, contentHeight);
+        outputMeter->setBounds (contentWidth + meterWidth, 0, meterWidth, contentHeight);
+    }
+
+    if (strip != nullptr)
+        strip->setBounds (0, contentHeight, baseWidth, stripHeight);
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
+    setResizeLimits (baseWidth * 7 / 10, baseHeight * 7 / 10, baseWidth * 5 / 2, baseHeight * 5 / 2);
+
+    // Clamped, and 1 for an entry that is not a finite number.
+    const double scale = family::storedScale();
+    setSize (juce::roundToInt (baseWidth * scale), juce::roundToInt (baseHeight * scale));
+}
+
+ScalingEditor::~ScalingEditor()
+{
+    // Hosts may impose any size (the format wrapper sets bounds without the constrainer): only
+    // a scale that sizes a real window is remembered.
+    const double scale = std::min ((double) getWidth() / baseWidth, (double) getHeight() / baseHeight);
+
+    if (std::isfinite (scale) && scale > 0.0)
+        family::storeScale (scale);
+
+    outputMeter.reset();
+    inputMeter.reset();
+    strip.reset();
+    content.reset();
+}
+
+juce::PropertiesFile::Options ScalingEditor::sharedOptions() const
+{
+    return family::sharedSettingsOptions();
+}
+
+float ScalingEditor::fittingScale() const noexcept
+{
+    return std::min ((float) getWidth() / (float) baseWidth, (float) getHeight() / (float) baseHeight);
+}
+
+void ScalingEditor::resized()
+{
+    // The smaller of the two factors, so the whole canvas stays inside a window of any shape;
+    // a window without area keeps the transform it had.
+    const float s = fittingScale();
+
+    if (std::isfinite (s) && s > 0.0f)
+        canvas.setTransform (juce::AffineTransform::scale (s));
+
+    canvas.setBounds (0, 0, baseWidth, baseHeight);
+}
+}

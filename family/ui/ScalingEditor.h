@@ -1,0 +1,38 @@
+#pragma once
+
+#include "IoStrip.h"
+#include "LevelMeter.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace family
+{
+    // The window the host receives: one canvas laid out once at base size (the content, with
+    // the I/O strip below and the meters beside it when the processor is an IoHost), drawn
+    // scaled uniformly to the window. It keeps its aspect ratio, stays within 70 % to 250 % and
+    // remembers its scale for the user's next window.
+    class ScalingEditor : public juce::AudioProcessorEditor
+    {
+    public:
+        ScalingEditor (juce::AudioProcessor& processor, std::unique_ptr<juce::Component> content);
+        ~ScalingEditor() override;
+
+        void resized() override;
+
+        juce::PropertiesFile::Options sharedOptions() const;
+
+        // The scale at which the canvas fits the window, or none for a window without area.
+        float fittingScale() const noexcept;
+
+        static constexpr int meterWidth = 64;
+        static constexpr int stripHeight = 78;
+
+        juce::Component canvas;
+        std::unique_ptr<juce::Component> content;
+        std::unique_ptr<IoStrip> strip;
+        std::unique_ptr<LevelMeter> inputMeter, outputMeter;
+        int baseWidth = 0, baseHeight = 0;
+    };
+}

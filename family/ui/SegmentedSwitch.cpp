@@ -1,0 +1,106 @@
+#include "SegmentedSwitch.h"
+#include "FamilyLookAndFeel.h"
+
+#include <cmath>
+
+SegmentedSwitch::SegmentedSwitch (juce::StringArray labels) : items (std::move (labels)) {}
+
+int SegmentedSwitch::segmentAt (int x) const noexcept
+{
+    const int n = items.size();
+    return juce::jlimit (0, std::max (n - 1, 0), n * x / std::max (getWidth(), 1));
+}
+
+void SegmentedSwitch::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    const int index = segmentAt (e.x);
+
+    if (index != hovered)
+    {
+        hovered = index;
+        repaint();
+    }
+}
+
+void SegmentedSwitch::mouseExit (const juce::MouseEvent&)
+{
+    if (hovered != -1)
+    {
+        hovered = -1;
+        repaint();
+    }
+}
+
+void SegmentedSwitch::mouseUp (const juce::MouseEvent& e)
+{
+    // A press dragged out and released outside is no click.
+    if (e.x >= 0 && e.x < getWidth() && e.y >= 0 && e.y < getHeight())
+        userPicked (segmentAt (e.x));
+}
+
+void SegmentedSwitch::paint (juce::Graphics& g)
+{
+    const int n = items.size();
+    if (n <= 0)
+        return;
+
+    const auto& palette = familyPalette (*this);
+    const float w = (float) std::max (getWidth() - 2, 0);
+    const float h = (float) std::max (getHeight() - 2, 0);
+    const float s = (w - 6.0f * (float) (n - 1)) / (float) n;
+
+    g.setFont (familyFont (12.0f, false));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = 1.0f + (float) i * (s + 6.0f);
+        const juce::Rectangle<float> pill (x, 1.0f, s, h);
+
+        if (i == selected)
+        {
+            g.setColour (palette.accent.withAlpha (0.17f));
+            g.fillRoundedRectangle (pill, 9.0f);
+        }
+        else if (i == hovered)
+        {
+            g.setColour (palette.raised.withAlpha (0.6f));
+            g.fillRoundedRectangle (pill, 9.0f);
+        }
+
+        const juce::Rectangle<float> edge (x + 0.5f, 1.5f, std::max (s - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f));
+
+        if (i == selected)
+        {
+            g.setColour (palette.accent);
+            g.drawRoundedRectangle (edge, 9.0f, 1.3f);
+        }
+        else
+        {
+            g.setColour (palette.textDim.withAlpha (0.45f));
+            g.drawRoundedRectangle (edge, 9.0f, 1.0f);
+        }
+
+        g.setColour (palette.text);
+        g.drawText (items[i], pill, juce::Justification::centred, true);
+    }
+}
+
+SegmentedControl::SegmentedControl (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
+                                    juce::StringArray labels)
+    : SegmentedSwitch (std::move (labels)),
+      attachment (*state.getParameter (parameterID), [this] (float v) { parameterChanged (v); }, nullptr)
+{
+    attachment.sendInitialUpdate();
+}
+
+void SegmentedControl::userPicked (int index)
+{
+    attachment.setValueAsCompleteGesture ((float) index);
+}
+
+void SegmentedControl::parameterChanged (float value)
+{
+    selected = juce::jlimit (0, std::max (items.size() - 1, 0), (int) std::nearbyint (value));
+    repaint();
+}
