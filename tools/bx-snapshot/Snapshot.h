@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace snapshot
+{
+    struct Request
+    {
+        double scale = 1.0;  // of the window's base size
+        bool dark = false;
+        double seconds = 2.0;  // of audio fed before the picture is taken
+    };
+
+    // Builds a processor and its window, plays audio through it while ticking every timer of
+    // the window once per 33 ms of audio, and renders the window at a scale factor of 1.
+    juce::Image render (const Request& request);
+}
