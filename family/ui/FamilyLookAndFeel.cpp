@@ -1,0 +1,121 @@
+#include "FamilyLookAndFeel.h"
+
+FamilyLookAndFeel::FamilyLookAndFeel()
+{
+    setDark (false);
+}
+
+void FamilyLookAndFeel::setDark (bool shouldBeDark)
+{
+    dark = shouldBeDark;
+    palette = dark ? FamilyPalette::dark() : FamilyPalette::light();
+
+    // The value boxes under the knobs copy the slider ids when they are created.
+    setColour (juce::Slider::textBoxTextColourId, palette.textDim);
+    setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    setColour (juce::Slider::textBoxHighlightColourId, palette.accent.withAlpha (0.25f));
+    setColour (juce::Label::textColourId, palette.textDim);
+    setColour (juce::TextEditor::textColourId, palette.text);
+    setColour (juce::TextEditor::backgroundColourId, palette.line);
+    setColour (juce::TextEditor::highlightColourId, palette.accent.withAlpha (0.3f));
+    setColour (juce::CaretComponent::caretColourId, palette.accent);
+}
+
+void FamilyLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
+{
+    const auto h = (float) button.getHeight();
+    const juce::Rectangle<float> pill (1.0f, 1.0f, std::max ((float) button.getWidth() - 2.0f, 0.0f),
+                                       std::max (h - 2.0f, 0.0f));
+    juce::Colour textColour;
+
+    if (button.getToggleState())
+    {
+        g.setColour (palette.accent.withAlpha (highlighted ? 0.24f : 0.17f));
+        g.fillRoundedRectangle (pill, pill.getHeight() / 2.0f);
+
+        const auto edge = pill.reduced (0.5f);
+        g.setColour (palette.accent);
+        g.drawRoundedRectangle (edge, edge.getHeight() / 2.0f, 1.3f);
+        textColour = palette.text;
+    }
+    else
+    {
+        g.setColour (highlighted ? palette.textDim : palette.line);
+        g.drawRoundedRectangle (pill, pill.getHeight() / 2.0f, 1.3f);
+        textColour = palette.text.withAlpha (0.75f);
+    }
+
+    g.setColour (textColour);
+    g.setFont (familyFont (13.0f, false));
+    g.drawText (button.getButtonText(), pill, juce::Justification::centred, true);
+}
+
+juce::Font FamilyLookAndFeel::getLabelFont (juce::Label&)
+{
+    return familyFont (12.0f, true);
+}
+
+void FamilyLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float position,
+                                          float startAngle, float endAngle, juce::Slider& slider)
+{
+    const bool leaf = slider.getProperties().getWithDefault ("leaf", false);
+    const auto knobColour = leaf ? palette.leafAccent : palette.accent;
+
+    const auto area = juce::Rectangle<int> (x, y, width, height).reduced (6).toFloat();
+    const auto centre = area.getCentre();
+    const float radius = std::min (area.getWidth(), area.getHeight()) / 2.0f - 2.0f;
+    const juce::PathStrokeType stroke (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    auto arc = [&] (float from, float to)
+    {
+        juce::Path p;
+        p.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, from, to, true);
+        return p;
+    };
+
+    g.setColour (palette.line);
+    g.strokePath (arc (startAngle, endAngle), stroke);
+
+    // A range through 0 grows its arc from the proportion of 0, in either direction.
+    const auto& range = slider.getRange();
+    const float origin = range.getStart() < 0.0 && range.getEnd() > 0.0
+                             ? (float) slider.valueToProportionOfLength (0.0) : 0.0f;
+    const float travel = endAngle - startAngle;
+    const float from = startAngle + std::min (position, origin) * travel;
+    const float to = startAngle + std::max (position, origin) * travel;
+
+    if (to - from > 0.001f)
+    {
+        g.setColour (knobColour);
+        g.strokePath (arc (from, to), stroke);
+    }
+
+    const float angle = startAngle + position * travel;
+    const juce::Point<float> thumbCentre (centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle));
+
+    juce::Path thumb;
+    thumb.addEllipse (juce::Rectangle<float> (12.0f, 12.0f).withCentre (thumbCentre));
+    juce::DropShadow (juce::Colours::black.withAlpha (std::min (0.16f * palette.shadowStrength, 0.6f)), 5, { 0, 1 })
+        .drawForPath (g, thumb);
+    g.setColour (palette.thumb);
+    g.fillPath (thumb);
+    g.setColour (knobColour);
+    g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (thumbCentre));
+}
+
+const FamilyPalette& familyPalette (const juce::Component& component)
+{
+    static const FamilyPalette fallback = FamilyPalette::light();
+
+    if (auto* look = dynamic_cast<const FamilyLookAndFeel*> (&component.getLookAndFeel()))
+        return look->palette;
+
+    return fallback;
+}
+
+juce::Font familyFont (float size, bool light)
+{
+    auto options = juce::FontOptions().withName ("Helvetica Neue").withStyle ("Regular").withHeight (size);
+    return juce::Font (light ? options.withStyle ("Light") : options);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "FamilyPalette.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The family look: holds the palette of the current theme and draws knobs, pill toggles and
+// labels in the family style. Owners call setDark on a theme change and repaint.
+class FamilyLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    FamilyLookAndFeel();
+
+    void setDark (bool shouldBeDark);
+
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool highlighted, bool down) override;
+    juce::Font getLabelFont (juce::Label&) override;
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
+                           float startAngle, float endAngle, juce::Slider&) override;
+
+    FamilyPalette palette = FamilyPalette::light();
+    bool dark = false;
+};
+
+// The palette of the component's look-and-feel, or the light palette when that is not a
+// family look (a component under another look is always drawn light).
+const FamilyPalette& familyPalette (const juce::Component& component);
+
+// The family typeface at `size` pixels, in its light or its regular style.
+juce::Font familyFont (float size, bool light);
