@@ -119,6 +119,21 @@ TEST_F (StateTest, DarkModeInTheBlockOverridesTheUserDefault)
     EXPECT_FALSE (q.ioDark());
 }
 
+TEST_F (StateTest, ThemeSwitchChangesItsInstanceAndTheDefaultOfNewOnesOnly)
+{
+    TarnAudioProcessor switched, untouched;
+    ASSERT_FALSE (switched.ioDark());
+    ASSERT_FALSE (untouched.ioDark());
+
+    switched.themeState().toggle();
+    EXPECT_TRUE (switched.ioDark());
+    EXPECT_FALSE (untouched.ioDark());
+    EXPECT_FALSE (juce::String ((const char*) save (untouched).getData() + 8).contains ("darkMode"));
+
+    TarnAudioProcessor later;
+    EXPECT_TRUE (later.ioDark());
+}
+
 TEST_F (StateTest, BadBlocksAreIgnoredAndChangeNothing)
 {
     const juce::String good = "<STATE><PARAM id=\"peak\" value=\"77.0\"/></STATE>";

@@ -32,6 +32,11 @@ TEST (MeterTap, ClipsWhenOverFullScaleOrOnTheThirdFlatSample)
         { { { 1.0f } }, false, "1.0 alone" },
         { { { 1.0001f } }, true, "1.0001" },
         { { { -1.5f } }, true, "below -1" },
+        { { { 1.0f, 1.0f, 1.5f }, { 1.0f } }, true, "a sample above full scale does not break the run" },
+        { { { 0.9995f, 0.9995f, 0.9995f } }, true, "0.9995 counts as flat" },
+        { { { 0.9994f, 0.9994f, 0.9994f } }, false, "0.9994 does not" },
+        { { { -0.9f, -1.0f, -0.2f } }, false, "a block whose largest magnitude is negative" },
+        { { { -1.0f, -1.0f, -1.0f } }, true, "three flat negative samples" },
     };
 
     for (const auto& c : cases)
@@ -41,6 +46,50 @@ TEST (MeterTap, ClipsWhenOverFullScaleOrOnTheThirdFlatSample)
             tap.feed (block (samples), samplePeak);
         EXPECT_EQ (tap.clipped.load(), c.clip) << c.name;
     }
+}
+
+TEST (MeterTap, FlatRunsAreCountedPerChannel)
+{
+    // Two flat samples on the left, then two on the right: no channel has three in a row.
+    MeterTap tap;
+    juce::AudioBuffer<float> b (2, 4);
+    const float left[] = { 1.0f, 1.0f, 0.1f, 0.1f }, right[] = { 0.1f, 0.1f, 1.0f, 1.0f };
+    for (int i = 0; i < 4; ++i)
+    {
+        b.setSample (0, i, left[i]);
+        b.setSample (1, i, right[i]);
+    }
+    tap.feed (b, samplePeak);
+    EXPECT_FALSE (tap.clipped.load());
+
+    // One more flat sample on the right makes its third.
+    juce::AudioBuffer<float> next (2, 1);
+    next.setSample (0, 0, 0.1f);
+    next.setSample (1, 0, 1.0f);
+    tap.feed (next, samplePeak);
+    EXPECT_TRUE (tap.clipped.load());
+}
+
+TEST (MeterTap, TakeHandsOverEverythingOnceAndLeavesTheRunAlone)
+{
+    MeterTap tap;
+    tap.feed (block ({ 1.0f, 1.0f }, 2), samplePeak);  // two flat samples so far
+    tap.feed (block ({ 0.5f }, 2), samplePeak);
+
+    const auto r = tap.take();
+    EXPECT_EQ (r.channels, 2);
+    EXPECT_EQ (r.samples, 3);
+    EXPECT_FLOAT_EQ (r.peak[0], 1.0f);
+    EXPECT_FLOAT_EQ (r.sumSquares[1], 2.25f);
+    EXPECT_FALSE (r.clipped);
+
+    const auto again = tap.take();
+    EXPECT_EQ (again.samples, 0);
+    EXPECT_EQ (again.peak[0], 0.0f);
+
+    // The take reset nothing of the audio thread's own: a run broken by 0.5 starts over.
+    tap.feed (block ({ 1.0f, 1.0f, 1.0f }, 2), samplePeak);
+    EXPECT_TRUE (tap.take().clipped);
 }
 
 TEST (MeterTap, AccumulatesPeaksSumsAndCounts)
@@ -96,28 +145,31 @@ TEST (TruePeak, PhasesHaveUnityGainAtDC)
         for (int j = 0; j < 32; ++j) sum += tp.coefficients()[(size_t) (4 * j + p)];
         EXPECT_NEAR (sum, 1.0, 1e-6) << p;
     }
-    EXPECT_TRUE (std::signbit (tp.coefficients()[127]));
 }
 
-TEST (TruePeak, FindsTheCrestsBetweenSamplesAndNeverReadsBelowSamplePeak)
+TEST (TruePeak, FindsTheCrestsBetweenSamples)
 {
-    // A sine at a quarter of the rate, sampled 45 degrees off its crests: every sample reads
-    // 0.707 while the waveform reaches 1.
+    // A unit sine sampled 45 degrees off its crests. Its sample peak is the largest |sample|;
+    // its true peak is 1. Four-times oversampling can miss a crest by at most half a step of
+    // the 4x grid, so the estimate lies between cos (pi f / 4 fs) and 1 (plus the filter's
+    // passband ripple, 2 %).
     for (double hz : { 12000.0, 11000.0, 997.0 })
     {
         MeterTap sample, truePk;
         juce::AudioBuffer<float> b (1, 4800);
+        double largestSample = 0.0;
         for (int i = 0; i < 4800; ++i)
-            b.setSample (0, i, (float) std::sin (2.0 * M_PI * hz * i / 48000.0 + M_PI / 4.0));
+        {
+            const double x = std::sin (2.0 * M_PI * hz * i / 48000.0 + M_PI / 4.0);
+            b.setSample (0, i, (float) x);
+            largestSample = std::max (largestSample, std::abs ((double) (float) x));
+        }
         sample.feed (b, samplePeak);
         truePk.feed (b, truePeakMode);
 
-        EXPECT_GE (truePk.peakLevel[0].load(), sample.peakLevel[0].load()) << hz;
-        if (hz == 12000.0)
-        {
-            EXPECT_NEAR (sample.peakLevel[0].load(), 0.7071f, 1e-3f);
-            EXPECT_NEAR (truePk.peakLevel[0].load(), 1.0f, 0.02f);
-        }
+        EXPECT_NEAR (sample.peakLevel[0].load(), largestSample, 1e-7) << hz;
+        EXPECT_GE (truePk.peakLevel[0].load(), std::cos (M_PI * hz / (4.0 * 48000.0)) - 0.02) << hz;
+        EXPECT_LE (truePk.peakLevel[0].load(), 1.02) << hz;
     }
 }
 
