@@ -1,20 +1,78 @@
 #pragma once
 
+#include "EditorGuides.h"
+#include "HeaderControls.h"
+
+#include "family/ui/FamilyLookAndFeel.h"
+#include "family/ui/GrView.h"
+#include "family/ui/HeaderButtons.h"
+#include "family/ui/HelpTooltipWindow.h"
+#include "family/ui/SegmentedSwitch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
 
 class TarnAudioProcessor;
 
-// The plug-in window. Until the full editor lands it shows every parameter with the
-// framework's generic controls, so the plug-in is usable in any host.
-class TarnAudioProcessorEditor : public juce::AudioProcessorEditor
+// BX Tarn's window content, always laid out at 700 x 520: header, gain-reduction history,
+// mode switch and four knobs. The scaling window around it adds the strip and the meters.
+class TarnAudioProcessorEditor : public juce::Component,
+                                 public juce::Timer
 {
 public:
-    explicit TarnAudioProcessorEditor (TarnAudioProcessor& processor);
+    static constexpr int contentWidth = 700, contentHeight = 520;
 
+    explicit TarnAudioProcessorEditor (TarnAudioProcessor& processor);
+    ~TarnAudioProcessorEditor() override;
+
+    void paint (juce::Graphics& g) override;
     void resized() override;
+    void timerCallback() override;
+
+    // Read by tests and the snapshot tool; presses reach the tracker through the editor's
+    // mouse listener, which tests stand in for.
+    const family::GrView& historyView() const noexcept  { return grView; }
+    const FamilyLookAndFeel& lookAndFeel() const noexcept  { return look; }
+    family::HoldTracker& pressTracker() noexcept  { return holdTracker; }
 
 private:
-    juce::GenericAudioProcessorEditor controls;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+
+    void setUpKnob (juce::Slider& knob, double doubleClickValue, std::function<juce::String (double)> text,
+                    const char* help, bool leaf);
+    void followTheme();
+    void updateFocus();
+    void updateHistory();
+    void updateReadings();
+    void followSidechain();
+    static juce::String valueText (juce::Slider& knob);
+
+    TarnAudioProcessor& processor;
+    family::DeltaControl deltaControl;
+    family::SidechainControl sidechainControl;
+    FamilyLookAndFeel look;
+    family::HelpTooltipWindow tooltipWindow;
+    family::GrView grView;
+    SegmentedControl modeSwitch;
+    juce::Slider peakKnob, emphasisKnob, colourKnob, mixKnob;
+    ThemeButton themeButton;
+    HelpButton helpButton;
+    std::unique_ptr<SliderAttachment> attachPeak, attachEmphasis, attachColour, attachMix;
+    juce::Rectangle<int> historyArea, controlRow, modeCell;
+    std::array<juce::Rectangle<int>, 4> knobCells;
+    family::HoldTracker holdTracker;
+    // Starts at the counter's present value, and stalled: a window opened on a processor that
+    // is not running shows no activity from before.
+    juce::uint32 lastBlockCount = 0;
+    int stalledTicks = 6;
+
+    // The sidechain's availability over the last ticks: the engine sets it afresh in every
+    // block, so one tick may catch it between blocks.
+    std::array<bool, 4> sidechainSeen {};
+    int sidechainTick = 0;
+    bool sidechainShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnAudioProcessorEditor)
 };

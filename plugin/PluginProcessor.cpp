@@ -2,48 +2,7 @@
 #include "PluginEditor.h"
 
 #include "family/settings/SharedSettings.h"
-#include "family/ui/FamilyLookAndFeel.h"
 #include "family/ui/ScalingEditor.h"
-
-namespace
-{
-    // Stands in for the editor's content in the scaling window: the family background in the
-    // instance's theme.
-    class PlaceholderContent : public juce::Component,
-                               private juce::Timer
-    {
-    public:
-        explicit PlaceholderContent (family::IoHost& h) : host (h)
-        {
-            look.setDark (host.ioDark());
-            setLookAndFeel (&look);
-            setSize (700, 520);
-            startTimer (33);
-        }
-
-        ~PlaceholderContent() override  { setLookAndFeel (nullptr); }
-
-        void paint (juce::Graphics& g) override
-        {
-            g.setGradientFill (juce::ColourGradient::vertical (look.palette.backgroundTop, 0.0f,
-                                                               look.palette.backgroundBottom, (float) getHeight()));
-            g.fillAll();
-        }
-
-    private:
-        void timerCallback() override
-        {
-            if (look.dark != host.ioDark())
-            {
-                look.setDark (host.ioDark());
-                repaint();
-            }
-        }
-
-        family::IoHost& host;
-        FamilyLookAndFeel look;
-    };
-}
 
 TarnAudioProcessor::TarnAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -72,7 +31,7 @@ TarnAudioProcessor::~TarnAudioProcessor() = default;
 
 juce::AudioProcessorEditor* TarnAudioProcessor::createEditor()
 {
-    return new family::ScalingEditor (*this, std::make_unique<PlaceholderContent> (*this));
+    return new family::ScalingEditor (*this, std::make_unique<TarnAudioProcessorEditor> (*this));
 }
 
 juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const

@@ -1,22 +1,32 @@
-// What the shipped binary carries: only the VST3 entry points are exported, and none of the
-// plug-in hosting or audio-file code that the tools beside it use is linked in.
+// What the shipped binaries carry: each exports only its format's entry points, and none of the
+// plug-in hosting or audio-file code that the tools beside them use is linked in.
 #include "HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-juce::File bundleBinary()
+struct Binary
 {
-    return bxtest::bundle().getChildFile ("Contents/x86_64-linux/BX Tarn.so");
+    const char* name;
+    juce::File file;
+    const char* exports;  // sorted, space-separated
+};
+
+std::vector<Binary> binaries()
+{
+    return {
+        { "VST3", bxtest::bundle().getChildFile ("Contents/x86_64-linux/BX Tarn.so"), "GetPluginFactory ModuleEntry ModuleExit" },
+        { "LV2", juce::File (BX_LV2_BUNDLE_PATH).getChildFile ("libBX Tarn.so"), "lv2_descriptor lv2ui_descriptor" },
+    };
 }
 
-juce::StringArray symbols (const juce::StringArray& nmOptions)
+juce::StringArray symbols (const juce::File& binary, const juce::StringArray& nmOptions)
 {
     juce::ChildProcess nm;
     juce::StringArray command { "nm" };
     command.addArray (nmOptions);
-    command.add (bundleBinary().getFullPathName());
+    command.add (binary.getFullPathName());
 
     if (! nm.start (command))
         return {};
@@ -25,31 +35,36 @@ juce::StringArray symbols (const juce::StringArray& nmOptions)
 }
 }
 
-TEST (Bundle, ExportsOnlyTheVst3EntryPoints)
+TEST (Bundle, ExportsOnlyTheFormatsEntryPoints)
 {
-    ASSERT_TRUE (bundleBinary().existsAsFile());
-
-    juce::StringArray exported;
-    for (const auto& line : symbols ({ "-D", "--defined-only", "--format=posix" }))
+    for (const auto& b : binaries())
     {
-        const auto name = line.upToFirstOccurrenceOf (" ", false, false);
-        const auto type = line.fromFirstOccurrenceOf (" ", false, false).substring (0, 1);
+        ASSERT_TRUE (b.file.existsAsFile()) << b.name;
 
-        if (type == "T" || type == "W" || type == "D" || type == "B" || type == "V" || type == "i")
-            exported.add (name);
+        juce::StringArray exported;
+        for (const auto& line : symbols (b.file, { "-D", "--defined-only", "--format=posix" }))
+        {
+            const auto name = line.upToFirstOccurrenceOf (" ", false, false);
+            const auto type = line.fromFirstOccurrenceOf (" ", false, false).substring (0, 1);
+
+            if (type == "T" || type == "W" || type == "D" || type == "B" || type == "V" || type == "i")
+                exported.add (name);
+        }
+
+        exported.sort (false);
+        EXPECT_EQ (exported.joinIntoString (" "), b.exports) << b.name;
     }
-
-    exported.sort (false);
-    EXPECT_EQ (exported.joinIntoString (" "), "GetPluginFactory ModuleEntry ModuleExit");
 }
 
 TEST (Bundle, CarriesNoHostingOrAudioFileCode)
 {
-    const auto all = symbols ({ "-C", "--defined-only" }).joinIntoString ("\n");
-    ASSERT_TRUE (all.contains ("TarnAudioProcessor"));  // the table is readable at all
+    for (const auto& b : binaries())
+    {
+        const auto all = symbols (b.file, { "-C", "--defined-only" }).joinIntoString ("\n");
+        ASSERT_TRUE (all.contains ("TarnAudioProcessor")) << b.name;  // the table is readable at all
 
-    for (const char* unwanted : { "juce::VST3PluginFormat", "juce::LV2PluginFormat", "lilv_world_new",
-                                  "juce::WavAudioFormat",
-                                  "juce::AudioFormatManager" })
-        EXPECT_FALSE (all.contains (unwanted)) << unwanted;
+        for (const char* unwanted : { "juce::VST3PluginFormat", "juce::LV2PluginFormat", "lilv_world_new",
+                                      "juce::WavAudioFormat", "juce::AudioFormatManager" })
+            EXPECT_FALSE (all.contains (unwanted)) << b.name << ": " << unwanted;
+    }
 }

@@ -93,10 +93,11 @@ protected:
 
     // Renders `main` (and `side`) with bx-host; the extra words follow --in/--out.
     juce::AudioBuffer<float> renderWithHost (const juce::AudioBuffer<float>& main, const juce::AudioBuffer<float>* side,
-                                             double rate, std::vector<std::string> extra, bxtest::HostRun* run = nullptr)
+                                             double rate, std::vector<std::string> extra, bxtest::HostRun* run = nullptr,
+                                             const std::string& plugin = BX_VST3_BUNDLE_PATH)
     {
         bxtest::writeWav (file ("in.wav"), main, rate);
-        std::vector<std::string> args { "render", BX_VST3_BUNDLE_PATH, "--in", file ("in.wav").getFullPathName().toStdString(),
+        std::vector<std::string> args { "render", plugin, "--in", file ("in.wav").getFullPathName().toStdString(),
                                         "--out", file ("out.wav").getFullPathName().toStdString() };
         if (side != nullptr)
         {
@@ -138,12 +139,22 @@ TEST_P (BxHostRenderCases, MatchesTheProcessorDrivenDirectly)
         extra.insert (extra.end(), { "--set", s.hostKey + "=" + s.hostValue });
 
     const auto* sidePtr = c.sideChannels > 0 ? &side : nullptr;
-    const auto hosted = renderWithHost (main, sidePtr, c.rate, extra);
     const auto direct = renderDirect (main, sidePtr, c.rate, c.block, c.settings);
 
-    ASSERT_EQ (hosted.getNumChannels(), c.mainChannels);
-    ASSERT_EQ (hosted.getNumSamples(), main.getNumSamples());
-    EXPECT_LE (bxtest::largestDifference (hosted, direct), tolerance);
+    // The VST3 and the LV2 build, each hosted as a DAW hosts them, render what the processor
+    // renders. LV2 has fixed ports (stereo in and out, a stereo sidechain that may stay
+    // unconnected), so it takes only the stereo cases.
+    const bool lv2Takes = c.mainChannels == 2 && c.sideChannels != 1;
+    for (const std::string plugin : { BX_VST3_BUNDLE_PATH, BX_LV2_BUNDLE_PATH })
+    {
+        if (plugin == BX_LV2_BUNDLE_PATH && ! lv2Takes)
+            continue;
+
+        const auto hosted = renderWithHost (main, sidePtr, c.rate, extra, nullptr, plugin);
+        ASSERT_EQ (hosted.getNumChannels(), c.mainChannels) << plugin;
+        ASSERT_EQ (hosted.getNumSamples(), main.getNumSamples()) << plugin;
+        EXPECT_LE (bxtest::largestDifference (hosted, direct), tolerance) << plugin;
+    }
 
     // The case exercises the compressor: it takes at least 1 dB off.
     EXPECT_LT (bxtest::rmsDb (direct), bxtest::rmsDb (main) - 1.0);
@@ -153,19 +164,22 @@ INSTANTIATE_TEST_SUITE_P (Cases, BxHostRenderCases, ::testing::Values (
     Case { "StereoSine", 2, 0, 48000.0, 512, { { "peak", "60", "peak", 60.0f } } },
     Case { "MonoSineLimitOddBlocks", 1, 0, 44100.0, 100, { { "peak", "70", "peak", 70.0f }, { "mode", "Limit", "mode", 1.0f } } },
     Case { "MonoSidechainOnStereo", 2, 1, 48000.0, 256, { { "peak", "60", "peak", 60.0f }, { "scFilter", "150", "scFilter", 150.0f } } },
-    Case { "StereoSidechainOnMono", 1, 2, 48000.0, 512, { { "peak", "55", "peak", 55.0f }, { "Input Gain", "-3dB", "inGain", -3.0f } } }),
+    Case { "StereoSidechainOnMono", 1, 2, 48000.0, 512, { { "peak", "55", "peak", 55.0f }, { "Input Gain", "-3dB", "inGain", -3.0f } } },
+    Case { "StereoSidechainOnStereo", 2, 2, 48000.0, 512, { { "peak", "55", "peak", 55.0f }, { "scFilter", "90", "scFilter", 90.0f } } }),
     [] (const auto& tested) { return std::string (tested.param.name); });
 
 TEST_F (BxHostRender, SavedStateCarriesTheSettingsToTheNextRender)
 {
     const auto main = bxtest::steppedSine (2, 48000.0, 700.0, { 0.1f, 0.8f, 0.3f }, 0.3);
     const auto state = file ("tarn.state").getFullPathName().toStdString();
-
-    renderWithHost (main, nullptr, 48000.0, { "--set", "peak=65", "--set", "mode=1", "--save-state", state });
-    const auto restored = renderWithHost (main, nullptr, 48000.0, { "--state", state });
-
     const auto direct = renderDirect (main, nullptr, 48000.0, 512, { { "", "", "peak", 65.0f }, { "", "", "mode", 1.0f } });
-    EXPECT_LE (bxtest::largestDifference (restored, direct), tolerance);
+
+    for (const std::string plugin : { BX_VST3_BUNDLE_PATH, BX_LV2_BUNDLE_PATH })
+    {
+        renderWithHost (main, nullptr, 48000.0, { "--set", "peak=65", "--set", "mode=1", "--save-state", state }, nullptr, plugin);
+        const auto restored = renderWithHost (main, nullptr, 48000.0, { "--state", state }, nullptr, plugin);
+        EXPECT_LE (bxtest::largestDifference (restored, direct), tolerance) << plugin;
+    }
 }
 
 TEST_F (BxHostRender, OutOfRangeValueIsClampedWithAWarning)

@@ -150,6 +150,13 @@ juce::AudioProcessorParameter& findParameter (juce::AudioProcessor& plugin, cons
             if (parameterId (*p) == juce::String (juce::VST3ClientExtensions::convertJuceParameterId (key, clearTopBit)))
                 return *p;
 
+    // To LV2 they are parameters whose URI is the plug-in's URI, a colon and the string ID
+    // (JUCE's hosting shows them with the prefix "des:").
+    if (! key.containsChar (':'))
+        for (auto* p : params)
+            if (const auto id = parameterId (*p); id.startsWith ("des:") && id.endsWith (":" + key))
+                return *p;
+
     juce::Array<juce::AudioProcessorParameter*> byName;
     for (auto* p : params)
         if (nameOf (*p).equalsIgnoreCase (key))

@@ -1,0 +1,260 @@
+#include "GrView.h"
+
+#include <cmath>
+
+namespace family
+{
+namespace
+{
+    // The view's proportions, from its size.
+    struct Geometry
+    {
+        float w, h, side, plotW, dx, y0, levelH, grMax;
+
+        Geometry (float width, float height)
+            : w (width), h (height),
+              side (std::min (width, 104.0f)),
+              plotW (std::max (width - side - 14.0f, 0.0f)),
+              dx (plotW / (float) GrView::points),
+              y0 (0.38f * height),
+              levelH (std::max (height - y0, 0.0f)),
+              grMax (std::max (0.38f * height - 26.0f, 0.0f))
+        {
+        }
+
+        // -48 dBFS at the bottom edge, 0 dBFS at y0; nothing is drawn above y0.
+        float levelY (float db) const  { return h - juce::jlimit (0.0f, 1.0f, (db + 48.0f) / 48.0f) * levelH; }
+        float barLength (float gr, float range) const  { return juce::jlimit (0.0f, 1.0f, gr / range) * grMax; }
+        float pointX (int i) const  { return ((float) i + 0.5f) * dx; }
+    };
+
+    // An opacity computed at run time, as the fixed ones: limited to 0...1 first.
+    juce::Colour at (juce::Colour c, float opacity)
+    {
+        return c.withAlpha (juce::jlimit (0.0f, 1.0f, opacity));
+    }
+
+    juce::Font kerned (float size, bool light, float kerning)
+    {
+        return familyFont (size, light).withExtraKerningFactor (kerning);
+    }
+
+    // A value the engine published, as the view may trust it: not finite reads as silence.
+    float level (float db)  { return std::isfinite (db) ? db : -120.0f; }
+    float reduction (float db)  { return std::isfinite (db) ? db : 0.0f; }
+
+    const juce::PathStrokeType roundStroke (float width)
+    {
+        return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+    }
+}
+
+GrView::GrView()
+{
+    inLevels.fill (0.0f);
+    outLevels.fill (0.0f);
+    grLevels.fill (0.0f);
+}
+
+const FamilyPalette& GrView::colours() const
+{
+    return look != nullptr ? look->palette : familyPalette (*this);
+}
+
+void GrView::paint (juce::Graphics& g)
+{
+    const auto& p = colours();
+    paintHistory (g, p);
+
+    if (focus == emphasis && emphasisShown >= 0.0f)
+        paintEmphasisInset (g, p);
+
+    if (focus != none && caption.isNotEmpty())
+        paintCaption (g, p);
+
+    paintLightCell (g, p);
+}
+
+void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
+{
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+
+    // Input area.
+    juce::Path inputArea;
+    inputArea.startNewSubPath (0.0f, geo.h);
+    for (int i = 0; i < points; ++i)
+        inputArea.lineTo (geo.pointX (i), geo.levelY (level (inLevels[(size_t) i])));
+    inputArea.lineTo (geo.plotW, geo.h);
+    inputArea.closeSubPath();
+    g.setColour (focus == emphasis ? p.accent.withAlpha (0.28f) : p.line.withAlpha (0.42f));
+    g.fillPath (inputArea);
+
+    // Threshold marker with its plate.
+    if (showThreshold)
+    {
+        const float y = geo.levelY (thresholdMarkDb);
+        g.setColour (p.accent);
+        g.drawLine (0.0f, y, geo.plotW, y, 2.0f);
+
+        g.setColour (p.card.withAlpha (0.9f));
+        g.fillRoundedRectangle (3.0f, y - 17.0f, 84.0f, 14.0f, 4.0f);
+        g.setColour (p.textDim);
+        g.setFont (kerned (10.5f, false, 0.1f));
+        g.drawText ("THRESHOLD", 6, (int) y - 16, 80, 12, juce::Justification::centredLeft, true);
+    }
+
+    // Output path, and the band between input and output while Mode has focus.
+    juce::Path output;
+    output.startNewSubPath (geo.pointX (0), geo.levelY (level (outLevels[0])));
+    for (int i = 1; i < points; ++i)
+        output.lineTo (geo.pointX (i), geo.levelY (level (outLevels[(size_t) i])));
+
+    if (focus == mode)
+    {
+        juce::Path band;
+        band.startNewSubPath (geo.pointX (0), geo.levelY (level (inLevels[0])));
+        for (int i = 1; i < points; ++i)
+            band.lineTo (geo.pointX (i), geo.levelY (level (inLevels[(size_t) i])));
+        for (int i = points - 1; i >= 0; --i)
+            band.lineTo (geo.pointX (i), geo.levelY (level (outLevels[(size_t) i])));
+        band.closeSubPath();
+        g.setColour (p.accent.withAlpha (0.55f));
+        g.fillPath (band);
+    }
+
+    const bool mixFocus = focus == colourOrMix && colourShown < 0.0f;
+    if (mixFocus)
+    {
+        const float opacity = mixShown < 0.0f ? 0.2f : 0.2f + 0.8f * std::min (1.0f, mixShown);
+        g.setColour (at (p.accent, opacity));
+        g.strokePath (output, roundStroke (2.6f));
+    }
+    else
+    {
+        g.setColour (p.text.withAlpha (0.85f));
+        g.strokePath (output, roundStroke (1.6f));
+    }
+
+    // Colour grain: the same dots at every paint, spread wider with more Color.
+    if (focus == colourOrMix && colourShown >= 0.0f)
+    {
+        juce::Random random (7);
+        g.setColour (p.leafAccent.withAlpha (0.9f));
+        for (int i = 0; i < points; i += 2)
+        {
+            const float u1 = random.nextFloat(), u2 = random.nextFloat(), u3 = random.nextFloat();
+            const float x = geo.pointX (i) + 3.0f * geo.dx * (u1 - 0.5f);
+            const float y = geo.levelY (level (outLevels[(size_t) i])) + (3.5f * colourShown + 0.5f) * 2.0f * (u2 - 0.5f) * u3;
+            g.fillRect (x, y, 1.6f, 1.6f);
+        }
+    }
+
+    // Gain-reduction bars hanging from y = 18, then their caps.
+    const float barWidth = std::max (geo.dx + 0.4f, 1.0f);
+    g.setColour (p.accent.withAlpha (0.55f));
+    for (int i = 0; i < points; ++i)
+        if (const float len = geo.barLength (reduction (grLevels[(size_t) i]), grRangeDb); len > 0.5f)
+            g.fillRect ((float) i * geo.dx, 18.0f, barWidth, len);
+
+    g.setColour (p.accent);
+    for (int i = 0; i < points; ++i)
+        if (const float len = geo.barLength (reduction (grLevels[(size_t) i]), grRangeDb); len > 0.5f)
+            g.fillRect ((float) i * geo.dx, 18.0f + len - 1.3f, barWidth, 1.3f);
+
+    g.setColour (p.line);
+    g.drawLine (0.0f, 16.0f, geo.plotW, 16.0f, 1.0f);
+    g.drawLine (0.0f, geo.grMax + 22.0f, geo.plotW, geo.grMax + 22.0f, 1.0f);
+
+    g.setColour (p.textDim);
+    g.setFont (kerned (10.5f, false, 0.1f));
+    g.drawText ("GAIN TAKEN OFF", 2, 1, 140, 12, juce::Justification::centredLeft, true);
+}
+
+void GrView::paintEmphasisInset (juce::Graphics& g, const FamilyPalette& p) const
+{
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    const juce::Rectangle<float> inset (8.0f, geo.y0 + 8.0f, 150.0f, 84.0f);
+    g.setColour (p.card.withAlpha (0.94f));
+    g.fillRoundedRectangle (inset, 8.0f);
+    g.setColour (p.line);
+    g.drawRoundedRectangle (inset, 8.0f, 1.2f);
+
+    const float base = geo.y0 + 50.0f;
+    g.setColour (p.textDim.withAlpha (0.5f));
+    g.drawLine (20.0f, base, 146.0f, base, 1.0f);
+
+    // The detector's lift: a high shelf at 2.5 kHz of up to 12 dB, on a 20 Hz...20 kHz axis.
+    const float liftDb = 12.0f * std::min (1.0f, emphasisShown);
+    juce::Path curve;
+    for (int i = 0; i <= 60; ++i)
+    {
+        const float f = 20.0f * std::pow (1000.0f, (float) i / 60.0f);
+        const float lift = liftDb / (1.0f + (2500.0f / f) * (2500.0f / f));
+        const juce::Point<float> pt (20.0f + 126.0f * (float) i / 60.0f, base - 26.0f * juce::jlimit (-1.0f, 1.0f, lift / 14.0f));
+        if (i == 0)
+            curve.startNewSubPath (pt);
+        else
+            curve.lineTo (pt);
+    }
+    g.setColour (p.accent);
+    g.strokePath (curve, roundStroke (3.5f));
+}
+
+void GrView::paintCaption (juce::Graphics& g, const FamilyPalette& p) const
+{
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    float cy = focus == peakReduction ? geo.levelY (thresholdMarkDb) - 11.0f : geo.y0 + 22.0f;
+    cy = std::max (cy, geo.y0 + 12.0f);
+
+    const auto font = kerned (10.5f, false, 0.05f);
+    const float tw = juce::GlyphArrangement::getStringWidth (font, caption);
+    const juce::Rectangle<float> plate (geo.plotW - 2.0f - (tw + 12.0f), cy - 7.5f, tw + 12.0f, 15.0f);
+
+    g.setColour (p.card.withAlpha (0.92f));
+    g.fillRoundedRectangle (plate, 7.5f);
+    g.setColour (p.accent);
+    g.setFont (font);
+    g.drawText (caption, plate, juce::Justification::centred, true);
+}
+
+void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
+{
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    const float left = geo.w - geo.side;
+    const int x = (int) left, width = (int) geo.side;
+    const float cx = left + geo.side / 2.0f;
+    const float cellH = geo.h - 88.0f;
+
+    g.setColour (p.textDim);
+    g.setFont (kerned (10.5f, false, 0.12f));
+    g.drawText ("LIGHT CELL", x, 2, width, 14, juce::Justification::centred, true);
+
+    // 12 dB of reduction or more lights the cell fully.
+    const float s = live ? juce::jlimit (0.0f, 1.0f, reduction (grSlowFallDb) / 12.0f) : 0.0f;
+    const float q = live ? juce::jlimit (0.0f, 1.0f, reduction (grQuickDb) / 12.0f) : 0.0f;
+
+    const juce::Rectangle<float> body (cx - 38.0f, 26.0f, 76.0f, std::max (cellH, 0.0f));
+    g.setColour (p.line);
+    g.fillRoundedRectangle (body, 14.0f);
+
+    g.setColour (at (p.accent, 0.1f + 0.3f * s));
+    g.fillRoundedRectangle ({ cx - 35.0f, 29.0f, 70.0f, std::max (cellH - 6.0f, 0.0f) }, 12.0f);
+    g.setColour (at (p.accent, 0.16f + 0.44f * (s + q) / 2.0f));
+    g.fillRoundedRectangle ({ cx - 26.0f, 40.0f, 52.0f, std::max (cellH - 28.0f, 0.0f) }, 9.0f);
+    g.setColour (at (p.accent.brighter (0.35f), 0.18f + 0.8f * q));
+    g.fillRoundedRectangle ({ cx - 16.0f, 52.0f, 32.0f, std::max (cellH - 52.0f, 0.0f) }, 6.0f);
+
+    g.setColour (p.textDim.withAlpha (0.5f));
+    g.drawRoundedRectangle (body, 14.0f, 1.2f);
+
+    const float held = reduction (grHoldDb);
+    const int bottom = (int) (26.0f + cellH);
+    g.setColour (live && held > 0.05f ? p.text : p.textDim);
+    g.setFont (familyFont (26.0f, true));
+    g.drawText (juce::String (held, 1), x, bottom + 6, width, 30, juce::Justification::centred, true);
+
+    g.setColour (p.textDim);
+    g.setFont (familyFont (12.0f, true));
+    g.drawText ("dB", x, bottom + 36, width, 16, juce::Justification::centred, true);
+}
+}

@@ -1,0 +1,160 @@
+#include "HeaderControls.h"
+
+#include "family/ui/FamilyLookAndFeel.h"
+
+namespace family
+{
+namespace
+{
+    const juce::Rectangle<float> listenBox (166.0f, 3.0f, 62.0f, 22.0f);
+    const juce::Rectangle<float> filterBox (86.0f, 3.0f, 76.0f, 22.0f);
+
+    bool isOn (const juce::RangedAudioParameter& p)  { return p.getValue() > 0.5f; }
+
+    // Half-open, as a press on the box's right or bottom edge belongs to what is beside it.
+    bool inside (const juce::Rectangle<float>& box, juce::Point<float> p)
+    {
+        return p.x >= box.getX() && p.x < box.getRight() && p.y >= box.getY() && p.y < box.getBottom();
+    }
+
+    void toggle (juce::ParameterAttachment& attachment, const juce::RangedAudioParameter& p)
+    {
+        attachment.setValueAsCompleteGesture (isOn (p) ? 0.0f : 1.0f);
+    }
+
+    juce::RangedAudioParameter& parameterOf (juce::AudioProcessorValueTreeState& state, const char* id)
+    {
+        auto* p = state.getParameter (id);
+        jassert (p != nullptr);
+        return *p;
+    }
+}
+
+DeltaControl::DeltaControl (juce::AudioProcessorValueTreeState& state)
+    : parameter (&parameterOf (state, "delta")),
+      attachment (*parameter, [this] (float) { repaint(); }, nullptr)
+{
+    attachment.sendInitialUpdate();
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setTooltip ("Delta: hear only what the compressor is taking off (the sound that comes in minus the sound that goes out), to check that it is working on the right thing.");
+}
+
+void DeltaControl::paint (juce::Graphics& g)
+{
+    const auto& p = familyPalette (*this);
+    const float h = (float) getHeight();
+    const float ph = std::max (0.0f, std::max (0.0f, h - 3.0f) - 3.0f);
+
+    if (isOn (*parameter))
+    {
+        g.setColour (p.accent);
+        g.fillRoundedRectangle (0.0f, 3.0f, 62.0f, ph, ph / 2.0f);
+        g.setColour (p.textOnAccent);
+    }
+    else
+    {
+        g.setColour (p.textDim);
+        g.drawRoundedRectangle (0.75f, 3.75f, 60.5f, std::max (0.0f, ph - 1.5f), ph / 2.0f, 1.2f);
+        g.setColour (p.text);
+    }
+
+    g.setFont (familyFont (11.5f, false));
+    g.drawText ("DELTA", 0, 3, 62, juce::roundToInt (ph), juce::Justification::centred, true);
+}
+
+void DeltaControl::mouseDown (const juce::MouseEvent&)
+{
+    toggle (attachment, *parameter);
+}
+
+SidechainControl::SidechainControl (juce::AudioProcessorValueTreeState& state, std::function<bool()> available)
+    : listenAvailable (std::move (available)),
+      filterParameter (&parameterOf (state, "scFilter")),
+      listenParameter (&parameterOf (state, "scListen")),
+      filterAttachment (*filterParameter, [this] (float) { repaint(); }, nullptr),
+      listenAttachment (*listenParameter, [this] (float) { repaint(); }, nullptr)
+{
+    filterAttachment.sendInitialUpdate();
+    listenAttachment.sendInitialUpdate();
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    setTooltip ("Sidechain: choose a track in the Side Chain menu in the plug-in's header and the compressor listens to it instead of its own, so that track decides when the gain comes down. HP takes the low end out of the sidechain (drag it up and down) and Listen plays the sidechain, to set HP by ear. Neither changes the track itself.");
+}
+
+juce::String SidechainControl::filterText (float hz)
+{
+    return hz < 21.0f ? juce::String ("HP  off") : "HP  " + juce::String (juce::roundToInt (hz)) + " Hz";
+}
+
+void SidechainControl::paint (juce::Graphics& g)
+{
+    const auto& p = familyPalette (*this);
+    const bool on = active();
+
+    g.setColour (p.textDim.withAlpha ((juce::uint8) (on ? 0x8c : 0x4c)));
+    g.drawRoundedRectangle (0.75f, 0.75f, 230.5f, 26.5f, 13.25f, 1.0f);
+
+    g.setColour (on ? p.text : p.textDim);
+    g.setFont (familyFont (9.5f, false).withExtraKerningFactor (0.14f));
+    g.drawText ("SIDECHAIN", 14, 0, 70, 28, juce::Justification::centredLeft, true);
+
+    const float hz = filterParameter->convertFrom0to1 (filterParameter->getValue());
+    g.setColour (p.textDim);
+    g.drawRoundedRectangle (86.75f, 3.75f, 74.5f, 20.5f, 11.0f, 1.2f);
+    g.setColour (on && hz >= 21.0f ? p.text : p.textDim);
+    g.setFont (familyFont (11.5f, false));
+    g.drawText (filterText (hz), 86, 3, 76, 22, juce::Justification::centred, true);
+
+    if (on && isOn (*listenParameter))
+    {
+        g.setColour (p.accent);
+        g.fillRoundedRectangle (listenBox, 11.0f);
+        g.setColour (p.textOnAccent);
+    }
+    else
+    {
+        g.setColour (p.textDim);
+        g.drawRoundedRectangle (166.75f, 3.75f, 60.5f, 20.5f, 11.0f, 1.2f);
+        g.setColour (on ? p.text : p.textDim);
+    }
+    g.drawText ("LISTEN", listenBox, juce::Justification::centred, true);
+}
+
+void SidechainControl::mouseDown (const juce::MouseEvent& e)
+{
+    if (inside (listenBox, e.position))
+    {
+        toggle (listenAttachment, *listenParameter);
+    }
+    else if (inside (filterBox, e.position))
+    {
+        dragging = true;
+        dragStartY = e.y;
+        dragStartValue = filterParameter->getValue();
+        filterAttachment.beginGesture();
+    }
+}
+
+void SidechainControl::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! dragging)
+        return;
+
+    // In floating point: a drag of fewer than 120 pixels still moves the frequency.
+    const float v = juce::jlimit (0.0f, 1.0f, (float) (dragStartY - e.y) / dragRangePixels + dragStartValue);
+    filterAttachment.setValueAsPartOfGesture (filterParameter->convertFrom0to1 (v));
+}
+
+void SidechainControl::mouseUp (const juce::MouseEvent&)
+{
+    if (dragging)
+        filterAttachment.endGesture();
+
+    dragging = false;
+}
+
+void SidechainControl::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (inside (filterBox, e.position))
+        filterAttachment.setValueAsCompleteGesture (20.0f);
+}
+}

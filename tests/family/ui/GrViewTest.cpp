@@ -1,0 +1,95 @@
+// The gain-reduction history view, read back from its pixels where the geometry fixes them.
+#include "UiTestSupport.h"
+
+#include "family/ui/GrView.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// At 608 x 250: y0 = 95, the level zone runs 155 px down to 250, grMax = 69, so bars hang
+// from y = 18 to 87 and their caps cover 85.7 to 87.
+struct GrViewFixture : public ::testing::Test
+{
+    GrViewFixture()
+    {
+        view.look = &look;
+        view.setBounds (0, 0, 608, 250);
+        view.inLevels.fill (-120.0f);
+        view.outLevels.fill (-120.0f);
+        view.grLevels.fill (0.0f);
+    }
+
+    juce::Image render()  { return uitest::render (view, look.palette.card); }
+
+    FamilyLookAndFeel look;
+    family::GrView view;
+};
+}
+
+TEST_F (GrViewFixture, ReductionBarsHangFromTheTopAndStopAtTheirFullLength)
+{
+    // Points are 490 / 400 = 1.225 px apart; bar 40 starts exactly at x = 49 and is 1.625 px
+    // wide, so alone it covers pixel column 49 completely.
+    for (bool dark : { false, true })
+    {
+        look.setDark (dark);
+        const auto& p = look.palette;
+        view.grLevels.fill (0.0f);
+        view.grLevels[40] = 30.0f;  // more than the 20 dB range: a full bar
+        const auto image = render();
+
+        EXPECT_PIXEL (image, 49, 50, uitest::over (p.card, p.accent, 0x8c), 2);
+        EXPECT_PIXEL (image, 49, 86, p.accent, 2);   // the cap
+        EXPECT_PIXEL (image, 49, 88, p.card, 2);     // below the longest bar
+        EXPECT_PIXEL (image, 49, 17, p.card, 2);     // above where bars hang from
+    }
+}
+
+TEST_F (GrViewFixture, ARunOfReductionReadsAsAContinuousBand)
+{
+    // Bars overlap their neighbours by 0.4 px: no column of the plot is lighter than one bar.
+    const auto& p = look.palette;
+    view.grLevels.fill (30.0f);
+    const auto image = render();
+    const int single = uitest::distance (uitest::over (p.card, p.accent, 0x8c), p.card);
+
+    for (int x = 0; x < 490; ++x)
+        ASSERT_GE (uitest::distance (image.getPixelAt (x, 50), p.card), single - 2) << x;
+}
+
+TEST_F (GrViewFixture, ReductionOfHalfAPixelOrLessDrawsNothing)
+{
+    view.grLevels.fill (20.0f * 0.5f / 69.0f);  // exactly 0.5 px
+    const auto image = render();
+    for (int y = 17; y < 22; ++y)
+        EXPECT_PIXEL (image, 100, y, look.palette.card, 0);
+}
+
+TEST_F (GrViewFixture, InputLevelFillsDownToTheBottomAndSilenceHasNoArea)
+{
+    const auto& p = look.palette;
+    auto silent = render();
+    EXPECT_PIXEL (silent, 100, 240, p.card, 3);
+
+    view.inLevels.fill (-24.0f);  // half way up the 155-px zone: y = 172.5
+    view.outLevels.fill (-120.0f);
+    const auto image = render();
+    EXPECT_PIXEL (image, 100, 200, uitest::over (p.card, p.line, 0x6b), 3);
+    EXPECT_PIXEL (image, 100, 160, p.card, 3);
+
+    // Above 0 dBFS the area stops at y0 = 95.
+    view.inLevels.fill (12.0f);
+    const auto loud = render();
+    EXPECT_PIXEL (loud, 100, 100, uitest::over (p.card, p.line, 0x6b), 3);
+    EXPECT_PIXEL (loud, 100, 80, p.card, 3);
+}
+
+TEST_F (GrViewFixture, ValuesThatAreNotFiniteDrawAsSilence)
+{
+    view.inLevels.fill (std::numeric_limits<float>::quiet_NaN());
+    view.grLevels.fill (std::numeric_limits<float>::infinity());
+    const auto image = render();
+    EXPECT_PIXEL (image, 100, 240, look.palette.card, 3);
+    EXPECT_PIXEL (image, 100, 50, look.palette.card, 3);
+}

@@ -1,0 +1,315 @@
+// The editor as a user meets it: where things are, what the captions say while a control is
+// pressed, the live readings as audio runs and stops, the theme button, the header controls
+// and the window the host gets.
+#include "family/ui/UiTestSupport.h"
+#include "support/ProcessorDriver.h"
+#include "support/TestEnvironment.h"
+
+#include "family/settings/SharedSettings.h"
+#include "plugin/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using bxtest::ProcessorDriver;
+
+// A child of the editor by its help text's first words.
+template <typename Type>
+Type& childWithTip (juce::Component& parent, const juce::String& start)
+{
+    for (auto* c : parent.getChildren())
+        if (auto* t = dynamic_cast<juce::SettableTooltipClient*> (c); t != nullptr && t->getTooltip().startsWith (start))
+            if (auto* typed = dynamic_cast<Type*> (c))
+                return *typed;
+
+    throw std::runtime_error ("no child with that help text");
+}
+
+juce::Slider& knob (juce::Component& e, const char* tipStart)  { return childWithTip<juce::Slider> (e, tipStart); }
+
+struct EditorFixture : public ::testing::Test
+{
+    void SetUp() override  { bxtest::clearConfigFolder(); }
+
+    ProcessorDriver driver;
+    std::unique_ptr<TarnAudioProcessorEditor> editor = std::make_unique<TarnAudioProcessorEditor> (driver.processor);
+
+    juce::Slider& peak()   { return knob (*editor, "How much"); }
+    juce::Slider& mix()    { return knob (*editor, "How much of the compressed"); }
+    juce::Slider& colour() { return knob (*editor, "A warm"); }
+
+    void press (juce::Component& c)  { editor->pressTracker().mouseDown (uitest::mouseAt (c, 2.0f, 2.0f)); }
+    void release (juce::Component& c)  { editor->pressTracker().mouseUp (uitest::mouseAt (c, 2.0f, 2.0f)); }
+    const family::GrView& view() const  { return editor->historyView(); }
+};
+}
+
+TEST_F (EditorFixture, LaysOutTheWindowAsDesigned)
+{
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 700, 520));
+
+    const struct { juce::Component* c; juce::Rectangle<int> bounds; } expected[] = {
+        { &childWithTip<juce::Button> (*editor, "Switch light"), { 648, 20, 28, 28 } },
+        { &childWithTip<juce::Button> (*editor, "Pop-up help"), { 614, 20, 28, 28 } },
+        { &childWithTip<juce::Component> (*editor, "Delta:"), { 206, 17, 62, 28 } },
+        { &childWithTip<juce::Component> (*editor, "Sidechain:"), { 280, 17, 232, 28 } },
+        { &childWithTip<juce::Component> (*editor, "What the compressor"), { 46, 74, 608, 238 } },
+        { &childWithTip<juce::Component> (*editor, "Compress:"), { 56, 394, 170, 38 } },
+        { &peak(), { 260, 364, 80, 92 } },
+        { &knob (*editor, "Lifts the highs"), { 364, 364, 80, 92 } },
+        { &colour(), { 468, 364, 80, 92 } },
+        { &mix(), { 572, 364, 80, 92 } },
+    };
+
+    for (const auto& e : expected)
+        EXPECT_EQ (e.c->getBounds(), e.bounds) << e.bounds.toString();
+}
+
+TEST_F (EditorFixture, KnobsReturnToTheirDefaultsAndReadAsDesigned)
+{
+    const struct { const char* tip; double value; const char* text; } knobs[] = {
+        { "How much", 28.0, "28.0" }, { "Lifts the highs", 0.0, "0 %" }, { "A warm", 25.0, "25 %" },
+        { "How much of the compressed", 100.0, "100 %" },
+    };
+
+    for (const auto& k : knobs)
+    {
+        auto& s = knob (*editor, k.tip);
+        EXPECT_EQ (s.getDoubleClickReturnValue(), k.value) << k.tip;
+        EXPECT_EQ (s.getTextFromValue (k.value), k.text) << k.tip;
+    }
+    EXPECT_TRUE ((bool) colour().getProperties()["leaf"]);
+}
+
+TEST_F (EditorFixture, CaptionsFollowThePressedControl)
+{
+    editor->timerCallback();
+    EXPECT_EQ (view().focus, 0);
+    EXPECT_TRUE (view().caption.isEmpty());
+
+    press (peak());
+    editor->timerCallback();
+    EXPECT_EQ (view().caption, "PEAK REDUCTION  28.0  (threshold -16 dB)");
+    EXPECT_TRUE (view().showThreshold);
+    EXPECT_FLOAT_EQ (view().thresholdMarkDb, -16.0f);
+
+    peak().setValue (27.5);
+    editor->timerCallback();
+    EXPECT_EQ (view().caption, "PEAK REDUCTION  27.5  (threshold -15.75 dB)");
+    release (peak());
+
+    driver.set ("mode", 1.0f);
+    press (childWithTip<juce::Component> (*editor, "Compress:"));
+    editor->timerCallback();
+    EXPECT_EQ (view().focus, 5);
+    EXPECT_EQ (view().caption, "MODE  Limit");
+
+    press (mix());
+    editor->timerCallback();
+    EXPECT_EQ (view().focus, 4);
+    EXPECT_FLOAT_EQ (view().mixShown, 1.0f);
+    EXPECT_FLOAT_EQ (view().colourShown, -1.0f);
+    EXPECT_EQ (view().caption, "MIX  100 %");
+
+    press (colour());
+    editor->timerCallback();
+    EXPECT_EQ (view().focus, 4);
+    EXPECT_FLOAT_EQ (view().colourShown, 0.25f);
+    EXPECT_FLOAT_EQ (view().mixShown, 1.0f);
+}
+
+TEST_F (EditorFixture, APressKeepsItsCaptionWhereverTheMouseGoes)
+{
+    press (peak());
+    editor->timerCallback();
+    ASSERT_EQ (view().focus, 1);
+
+    // The mouse is now nowhere near the knob (this test never moves it), and Mix is not
+    // pressed: the caption stays with the knob the press began on.
+    EXPECT_FALSE (editor->pressTracker().on (mix()));
+    editor->timerCallback();
+    EXPECT_EQ (view().focus, 1);
+
+    // A press on the history view shows no caption at all.
+    press (childWithTip<juce::Component> (*editor, "What the compressor"));
+    editor->timerCallback();
+    EXPECT_EQ (view().focus, 0);
+}
+
+TEST_F (EditorFixture, LiveWhileBlocksArriveAndDecaysAfterSixStalledTicks)
+{
+    driver.set ("peak", 80.0f);
+    driver.prepare();
+
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        driver.run (0.033, bxtest::sine (0.9, 200.0));
+        editor->timerCallback();
+    }
+    EXPECT_TRUE (view().live);
+    EXPECT_GT (view().grHoldDb, 3.0f);
+
+    for (int tick = 1; tick <= 6; ++tick)
+    {
+        editor->timerCallback();
+        EXPECT_EQ (view().live, tick < 6) << tick;
+    }
+
+    driver.run (0.033, bxtest::sine (0.9, 200.0));
+    editor->timerCallback();
+    EXPECT_TRUE (view().live);
+}
+
+// A window opened on an instance that ran before and then stopped (a bypassed one, say) shows
+// no activity from before: the counter stands still from the first tick on.
+TEST_F (EditorFixture, AWindowOpenedOnAStoppedInstanceIsNotLive)
+{
+    driver.set ("peak", 80.0f);
+    driver.prepare();
+    driver.run (2.0, bxtest::sine (0.9, 200.0));
+    ASSERT_GT (driver.grNow(), 5.0f);
+
+    editor = std::make_unique<TarnAudioProcessorEditor> (driver.processor);
+    for (int tick = 0; tick < 10; ++tick)
+        editor->timerCallback();
+
+    EXPECT_FALSE (view().live);
+    EXPECT_EQ (view().grHoldDb, 0.0f);
+}
+
+TEST_F (EditorFixture, ThemeButtonFlipsTheWindowWithinOneTickAndIsRemembered)
+{
+    auto& theme = childWithTip<juce::Button> (*editor, "Switch light");
+    ASSERT_TRUE (theme.onClick != nullptr);
+    theme.onClick();
+
+    EXPECT_TRUE (driver.processor.ioState().state.getProperty ("darkMode"));
+    EXPECT_TRUE (family::openSettings (family::sharedSettingsOptions())->getBoolValue ("darkMode", false));
+    EXPECT_FALSE (editor->lookAndFeel().dark);
+    editor->timerCallback();
+    EXPECT_TRUE (editor->lookAndFeel().dark);
+
+    theme.onClick();
+    editor->timerCallback();
+    EXPECT_FALSE (editor->lookAndFeel().dark);
+}
+
+TEST_F (EditorFixture, ButtonsNeverTakeKeyboardFocus)
+{
+    int buttons = 0;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (child))
+            {
+                ++buttons;
+                EXPECT_FALSE (b->getWantsKeyboardFocus()) << b->getName();
+                EXPECT_FALSE (b->getMouseClickGrabsKeyboardFocus()) << b->getName();
+            }
+            walk (*child);
+        }
+    };
+    walk (*editor);
+    EXPECT_GE (buttons, 2);
+}
+
+TEST_F (EditorFixture, SidechainGroupLightsWithinATickAndDimsFourTicksAfterTheKeyGoes)
+{
+    auto& group = childWithTip<juce::Component> (*editor, "Sidechain:");
+    driver.set ("scListen", 1.0f);
+    auto listenLit = [&] {
+        const auto image = uitest::render (group, editor->lookAndFeel().palette.card);
+        return uitest::distance (image.getPixelAt (197, 8), editor->lookAndFeel().palette.accent) <= 2;
+    };
+
+    auto& flag = driver.processor.sidechainStage().sidechainActive;
+    flag.store (true);
+    editor->timerCallback();
+    EXPECT_TRUE (listenLit());
+
+    flag.store (false);
+    for (int tick = 1; tick <= 4; ++tick)
+    {
+        editor->timerCallback();
+        EXPECT_EQ (listenLit(), tick < 4) << tick;
+    }
+}
+
+TEST (HeaderControls, HpDragCoversTheRangeIn120PixelsAndDoubleClickTurnsItOff)
+{
+    ProcessorDriver d;
+    auto& state = d.processor.ioState();
+    family::SidechainControl control (state, [] { return true; });
+    control.setBounds (0, 0, 232, 28);
+    auto hz = [&] { return state.getRawParameterValue ("scFilter")->load(); };
+
+    // 120 Hz sits at the middle of the travel, so the plain value at a proportion v is
+    // 20 + 980 v^k with 0.5^k = 100 / 980. A 30-pixel drag is v = 0.25 (an integer division
+    // of the pixels would make it 0).
+    const double k = std::log (980.0 / 100.0) / std::log (2.0);
+    const struct { float dragUp; double expectedHz; } drags[] = {
+        { 60.0f, 120.0 }, { 200.0f, 1000.0 }, { -40.0f, 20.0 }, { 30.0f, 20.0 + 980.0 * std::pow (0.25, k) },
+    };
+
+    for (const auto& drag : drags)
+    {
+        d.set ("scFilter", 20.0f);
+        control.mouseDown (uitest::mouseAt (control, 120.0f, 14.0f));
+        control.mouseDrag (uitest::mouseAt (control, 120.0f, 14.0f - drag.dragUp));
+        control.mouseUp (uitest::mouseAt (control, 120.0f, 14.0f - drag.dragUp));
+
+        EXPECT_NEAR (hz(), drag.expectedHz, 0.5 + 1e-3) << drag.dragUp;  // the parameter's 1 Hz steps
+    }
+
+    control.mouseDoubleClick (uitest::mouseAt (control, 120.0f, 14.0f));
+    EXPECT_FLOAT_EQ (hz(), 20.0f);
+
+    // Between the boxes nothing happens.
+    d.set ("scFilter", 300.0f);
+    control.mouseDown (uitest::mouseAt (control, 163.0f, 14.0f));
+    control.mouseDrag (uitest::mouseAt (control, 163.0f, -100.0f));
+    control.mouseUp (uitest::mouseAt (control, 163.0f, -100.0f));
+    EXPECT_NEAR (hz(), 300.0f, 0.5f);
+
+    EXPECT_EQ (family::SidechainControl::filterText (20.0f), "HP  off");
+    EXPECT_EQ (family::SidechainControl::filterText (21.0f), "HP  21 Hz");
+    EXPECT_EQ (family::SidechainControl::filterText (119.6f), "HP  120 Hz");
+}
+
+TEST (HeaderControls, DeltaAndListenToggleWithEachPress)
+{
+    ProcessorDriver d;
+    auto& state = d.processor.ioState();
+    family::DeltaControl delta (state);
+    family::SidechainControl sidechain (state, {});
+    delta.setBounds (0, 0, 62, 28);
+    sidechain.setBounds (0, 0, 232, 28);
+
+    delta.mouseDown (uitest::mouseAt (delta, 30.0f, 14.0f));
+    EXPECT_EQ (state.getRawParameterValue ("delta")->load(), 1.0f);
+    delta.mouseDown (uitest::mouseAt (delta, 30.0f, 14.0f));
+    EXPECT_EQ (state.getRawParameterValue ("delta")->load(), 0.0f);
+
+    sidechain.mouseDown (uitest::mouseAt (sidechain, 190.0f, 14.0f));
+    EXPECT_EQ (state.getRawParameterValue ("scListen")->load(), 1.0f);  // switches even with no key
+}
+
+TEST (EditorWindow, OpensAtTheStoredScaleWithinItsLimits)
+{
+    const struct { const char* stored; int width, height; } cases[] = {
+        { nullptr, 828, 598 }, { "0.5", 580, 419 }, { "3", 2070, 1495 }, { "2", 1656, 1196 },
+    };
+
+    for (const auto& c : cases)
+    {
+        bxtest::clearConfigFolder();
+        if (c.stored != nullptr)
+            family::updateSettings (family::sharedSettingsOptions(), [&] (auto& f) { f.setValue ("scale", c.stored); });
+
+        ProcessorDriver d;
+        std::unique_ptr<juce::AudioProcessorEditor> window (d.processor.createEditor());
+        EXPECT_EQ (window->getWidth(), c.width) << (c.stored ? c.stored : "none");
+        EXPECT_EQ (window->getHeight(), c.height) << (c.stored ? c.stored : "none");
+    }
+}
