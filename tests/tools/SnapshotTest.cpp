@@ -21,7 +21,9 @@ TEST (Snapshot, WindowShowsStripAndFedMetersInTheThemeAndScaleAsked)
     {
         for (const double scale : { 1.0, 2.0 })
         {
-            const auto image = snapshot::render ({ scale, dark, 1.0 });
+            juce::String error;
+            const auto image = snapshot::render ({ scale, dark, 1.0, {} }, error);
+            ASSERT_TRUE (image.isValid()) << error;
             const auto palette = dark ? FamilyPalette::dark() : FamilyPalette::light();
             const auto s = [scale] (int v) { return juce::roundToInt (v * scale); };
             const auto at = [&] (int x, int y) { return image.getPixelAt (s (x), s (y)); };

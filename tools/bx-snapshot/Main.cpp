@@ -1,5 +1,6 @@
 // bx-snapshot: the plug-in window as a picture, for looking at the design without a host.
 //   usage: bx-snapshot --out window.png [--scale 1.0] [--theme light|dark] [--seconds 2]
+//                      [--set parameterID=value]...
 // The user's settings are never read or written: the run has its own settings folder.
 #include "Snapshot.h"
 
@@ -11,8 +12,16 @@ namespace
     int usage (const char* why)
     {
         std::fprintf (stderr, "bx-snapshot: %s\nusage: bx-snapshot --out FILE.png [--scale S (0.7 to 2.5)] "
-                              "[--theme light|dark] [--seconds T]\n", why);
+                              "[--theme light|dark] [--seconds T] [--set ID=VALUE]...\n", why);
         return 2;
+    }
+
+    bool writePng (const juce::Image& image, const juce::File& file)
+    {
+        file.deleteFile();
+        juce::FileOutputStream stream (file);
+        juce::PNGImageFormat png;
+        return stream.openedOk() && png.writeImageToStream (image, stream);
     }
 }
 
@@ -31,6 +40,9 @@ int main (int argc, char** argv)
         if (arg == "--out")           out = value;
         else if (arg == "--scale")    request.scale = value.getDoubleValue();
         else if (arg == "--seconds")  request.seconds = value.getDoubleValue();
+        else if (arg == "--set" && value.containsChar ('='))
+            request.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
+                                    value.fromFirstOccurrenceOf ("=", false, false));
         else if (arg == "--theme" && (value == "light" || value == "dark"))  request.dark = value == "dark";
         else return usage (("unknown argument " + arg + " " + value).toRawUTF8());
     }
@@ -49,14 +61,16 @@ int main (int argc, char** argv)
     int result = 0;
     {
         const juce::ScopedJuceInitialiser_GUI juce;
-        const auto image = snapshot::render (request);
+        juce::String error;
+        const auto image = snapshot::render (request, error);
 
         const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (out);
-        file.deleteFile();
-        juce::FileOutputStream stream (file);
-        juce::PNGImageFormat png;
 
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        if (image.isNull())
+        {
+            result = usage (error.toRawUTF8());
+        }
+        else if (! writePng (image, file))
         {
             std::fprintf (stderr, "bx-snapshot: cannot write %s\n", file.getFullPathName().toRawUTF8());
             result = 1;

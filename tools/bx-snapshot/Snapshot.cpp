@@ -42,10 +42,21 @@ namespace
     }
 }
 
-juce::Image render (const Request& request)
+juce::Image render (const Request& request, juce::String& error)
 {
     TarnAudioProcessor processor;
     processor.themeState().setFallback (request.dark);
+
+    for (const auto& id : request.parameters.getAllKeys())
+    {
+        auto* parameter = processor.ioState().getParameter (id);
+        if (parameter == nullptr)
+        {
+            error = "no parameter " + id;
+            return {};
+        }
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (request.parameters[id].getFloatValue()));
+    }
 
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (juce::AudioChannelSet::stereo());

@@ -9,9 +9,11 @@ namespace snapshot
         double scale = 1.0;  // of the window's base size
         bool dark = false;
         double seconds = 2.0;  // of audio fed before the picture is taken
+        juce::StringPairArray parameters;  // plain values by parameter ID, set before the audio
     };
 
     // Builds a processor and its window, plays audio through it while ticking every timer of
     // the window once per 33 ms of audio, and renders the window at a scale factor of 1.
-    juce::Image render (const Request& request);
+    // Fails (with the reason in `error`) only for a parameter ID the plug-in does not have.
+    juce::Image render (const Request& request, juce::String& error);
 }

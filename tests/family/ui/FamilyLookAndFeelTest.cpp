@@ -222,3 +222,25 @@ TEST (FamilyLook, TogglePillFillsWhenOnAndOnlyOutlinesWhenOff)
         }
     }
 }
+
+TEST (FamilyLook, ThumbShadowScalesWithTheThemeUpToItsCeiling)
+{
+    // The shadow's darkening just below the thumb is proportional to its opacity:
+    // min(0.16 x shadowStrength, 0.6), so dark (3.2) darkens 3.2 times as much as light, and a
+    // strength of 10 stops at 0.6 / 0.16 = 3.75 times.
+    auto darkening = [] (float strength)
+    {
+        FamilyLookAndFeel look;
+        look.palette.shadowStrength = strength;
+        juce::Slider slider;
+        slider.setRange (-24, 24);
+        slider.setValue (0);  // thumb at twelve o'clock, centre (40, 14), radius 6
+        const auto image = drawKnob (look, slider, juce::Colours::white);
+        return 255.0f - (float) image.getPixelAt (40, 21).getGreen();
+    };
+
+    const float light = darkening (1.0f);
+    ASSERT_GT (light, 4.0f);
+    EXPECT_NEAR (darkening (3.2f) / light, 3.2f, 0.35f);
+    EXPECT_NEAR (darkening (10.0f) / light, 3.75f, 0.4f);
+}

@@ -18,6 +18,18 @@ std::unique_ptr<IoStrip> makeStrip (uitest::TestHost& host)
     return strip;
 }
 
+// Records what a component asks to have repainted.
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                           { all = true; return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
+    bool all = false;
+};
+
 bool anyPixelDiffers (const juce::Image& image, juce::Rectangle<int> area, juce::Colour from)
 {
     for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -146,4 +158,34 @@ TEST (IoStrip, BackgroundHairlineAndBypassPillInBothThemesWithinOneTick)
             EXPECT_PIXEL (image, 293, 39, p.backgroundBottom, 0);
         }
     }
+}
+
+TEST (IoStrip, TickRedrawsTheReadoutWhileMatchIsOnOnceMoreWhenItGoesOffAndAllOnATheme)
+{
+    uitest::TestHost host;
+    const auto strip = makeStrip (host);
+    strip->setVisible (true);
+    auto* recorder = new RepaintRecorder;
+    strip->setCachedComponentImage (recorder);  // the strip owns it
+
+    auto tick = [&]
+    {
+        recorder->areas.clear();
+        recorder->all = false;
+        strip->timerCallback();
+        return recorder->all || recorder->areas.intersects (strip->matchReadout);
+    };
+
+    EXPECT_FALSE (tick());
+    host.set ("gainMatch", 1.0f);
+    EXPECT_TRUE (tick());
+    EXPECT_TRUE (tick());
+    host.set ("gainMatch", 0.0f);
+    EXPECT_TRUE (tick());   // clears the read-out at once
+    EXPECT_FALSE (tick());
+
+    host.dark = true;
+    tick();
+    EXPECT_TRUE (recorder->all);
+    EXPECT_FALSE (tick());
 }

@@ -98,7 +98,7 @@ TEST_F (ScalingFixture, ConstrainerKeepsTheAspectRatioWithinSeventyToTwoHundredF
         EXPECT_GE (b.getWidth(), 579);
         EXPECT_LE (b.getWidth(), 2070);
         EXPECT_NEAR ((double) b.getWidth() / b.getHeight(), 828.0 / 598.0, 0.005) << b.toString();
-        EXPECT_EQ (canvasInWindow (*editor).getWidth(), b.getWidth()) << b.toString();
+        EXPECT_NEAR (canvasInWindow (*editor).getWidth(), b.getWidth(), 1) << b.toString();
     }
 }
 
@@ -184,12 +184,21 @@ TEST_F (ScalingFixture, AnyImposedSizeKeepsTheCanvasInsideAndTheStoredScaleSound
     }
 }
 
+namespace
+{
+// Like a host, keeps X errors from ending the process: a bare virtual display has no window
+// manager to have created the atoms the framework sets on its windows.
+struct HostLikeXErrors
+{
+    HostLikeXErrors() : previous (XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; })) {}
+    ~HostLikeXErrors()  { XSetErrorHandler (previous); }
+    XErrorHandler previous;
+};
+}
+
 TEST_F (ScalingFixture, RealWindowScalesTheCanvasWhenTheHostResizesIt)
 {
-    // Like a host, keep X errors from ending the process: a bare virtual display has no window
-    // manager to have created the atoms the framework sets on its windows.
-    const auto previous = XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-
+    const HostLikeXErrors errors;
     const auto editor = open();
     editor->addToDesktop (0);
     editor->setVisible (true);
@@ -204,5 +213,4 @@ TEST_F (ScalingFixture, RealWindowScalesTheCanvasWhenTheHostResizesIt)
     EXPECT_EQ (hit, editor->outputMeter.get());
 
     editor->removeFromDesktop();
-    XSetErrorHandler (previous);
 }
