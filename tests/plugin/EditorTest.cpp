@@ -6,6 +6,7 @@
 #include "support/TestEnvironment.h"
 
 #include "family/settings/SharedSettings.h"
+#include "family/ui/HelpTooltipWindow.h"
 #include "plugin/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -312,4 +313,20 @@ TEST (EditorWindow, OpensAtTheStoredScaleWithinItsLimits)
         EXPECT_EQ (window->getWidth(), c.width) << (c.stored ? c.stored : "none");
         EXPECT_EQ (window->getHeight(), c.height) << (c.stored ? c.stored : "none");
     }
+}
+
+// The help-text audit of the whole window lists every control a user can reach, each with its
+// help, and none without.
+TEST_F (EditorFixture, HelpAuditFindsHelpOnEveryControl)
+{
+    testing::internal::CaptureStdout();
+    family::auditTooltips (*editor, 0);
+    std::fflush (stdout);
+    const auto audit = juce::String (testing::internal::GetCapturedStdout());
+
+    EXPECT_FALSE (audit.contains ("NO HELP TEXT")) << audit;
+    for (const char* help : { "How much of the sound is held down", "Lifts the highs", "A warm saturation",
+                              "How much of the compressed sound", "Compress: a gentle ratio", "What the compressor is doing",
+                              "Delta: hear only", "Sidechain: choose a track", "Switch light / dark", "Pop-up help: on or off" })
+        EXPECT_TRUE (audit.contains (help)) << help << "\n" << audit;
 }
