@@ -7,32 +7,9 @@ namespace family
 {
 void Weigher::design (double fs) noexcept
 {
-    {
-        // High shelf, about +4 dB above 1.7 kHz (Q 0.70717524).
-        const double w0 = 10568.157151291465 / fs;
-        const double c = std::cos (w0);
-        const double alpha = std::sin (w0) / 1.41435048;
-        const double A = 1.258914095721333;
-        const double Ap1 = 2.258914095721333, Am1 = 0.25891409572133295, twoSqrtA = 2.2440268231207336;
-        const double a0 = Ap1 - Am1 * c + twoSqrtA * alpha;
-        shelf.b0 = A * (Ap1 + Am1 * c + twoSqrtA * alpha) / a0;
-        shelf.b1 = -2.0 * A * (Am1 + Ap1 * c) / a0;
-        shelf.b2 = A * (Ap1 + Am1 * c - twoSqrtA * alpha) / a0;
-        shelf.a1 = 2.0 * (Am1 - Ap1 * c) / a0;
-        shelf.a2 = (Ap1 - Am1 * c - twoSqrtA * alpha) / a0;
-    }
-    {
-        // High-pass at 38 Hz (Q 0.50032704).
-        const double w0 = 239.61222478638788 / fs;
-        const double c = std::cos (w0);
-        const double alpha = std::sin (w0) / 1.00065408;
-        const double a0 = 1.0 + alpha;
-        highPass.b0 = (1.0 + c) / 2.0 / a0;
-        highPass.b1 = -(1.0 + c) / a0;
-        highPass.b2 = highPass.b0;
-        highPass.a1 = -2.0 * c / a0;
-        highPass.a2 = (1.0 - alpha) / a0;
-    }
+    // BS.1770's pre-filter: a +4 dB high shelf at 1.68 kHz, then a 38 Hz high-pass.
+    shelf = biquad::highShelf (fs, 1681.974450955533, 0.70717524, 1.258914095721333);
+    highPass = biquad::highPass (fs, 38.13547087602444, 0.50032704);
     designedRate = fs;
 }
 
@@ -56,17 +33,8 @@ double Weigher::weighChannels (const float* const* x, int channels, int n) noexc
         {
             for (int ch = 0; ch < numChannels; ++ch)
             {
-                auto& c = st[ch];
-                const double in = (double) x[ch][i];
-                const double y1 = sh.b0 * in + c.s1;
-                c.s1 = sh.b1 * in - sh.a1 * y1 + c.s2;
-                c.s2 = sh.b2 * in - sh.a2 * y1;
-
-                const double y2 = hp.b0 * y1 + c.t1;
-                c.t1 = hp.b1 * y1 - hp.a1 * y2 + c.t2;
-                c.t2 = hp.b2 * y1 - hp.a2 * y2;
-
-                sum[ch] += y2 * y2;
+                const double y = hp.process (sh.process ((double) x[ch][i], st[ch].shelf), st[ch].highPass);
+                sum[ch] += y * y;
             }
         }
     };
@@ -81,7 +49,7 @@ double Weigher::weighChannels (const float* const* x, int channels, int n) noexc
     for (int ch = 0; ch < channels; ++ch)
     {
         // A NaN or Inf in the block would otherwise stay in the filter for good.
-        if (! allFinite (st[ch].s1, st[ch].s2, st[ch].t1, st[ch].t2) || ! std::isfinite (sum[ch]))
+        if (! allFinite (st[ch].shelf.s1, st[ch].shelf.s2, st[ch].highPass.s1, st[ch].highPass.s2) || ! std::isfinite (sum[ch]))
         {
             state[ch] = {};
             continue;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace family
@@ -15,21 +17,15 @@ namespace family
         void clearStates() noexcept;
 
     private:
-        struct Biquad
-        {
-            double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        };
-
         struct ChannelState
         {
-            double s1 = 0, s2 = 0;  // shelf
-            double t1 = 0, t2 = 0;  // high-pass
+            Biquad<double>::State shelf, highPass;
         };
 
         void design (double sampleRate) noexcept;
         double weighChannels (const float* const* x, int channels, int n) noexcept;
 
-        Biquad shelf, highPass;
+        Biquad<double> shelf, highPass;
         ChannelState state[2];
         double designedRate = 0;
     };
