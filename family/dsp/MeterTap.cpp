@@ -3,8 +3,50 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace family
 {
+namespace
+{
+    // The largest magnitude of a block whose samples are all numbers, or a negative value when
+    // one is not.
+    float peakOfNumbers (const float* x, int n) noexcept
+    {
+        int i = 0;
+        float peak = 0.0f;
+        bool numbers = true;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        const __m128 signMask = _mm_set1_ps (-0.0f);
+        __m128 m = _mm_setzero_ps(), unordered = _mm_setzero_ps();
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (x + i);
+            m = _mm_max_ps (_mm_andnot_ps (signMask, v), m);
+            unordered = _mm_or_ps (unordered, _mm_cmpunord_ps (v, v));
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, m);
+        peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        numbers = _mm_movemask_ps (unordered) == 0;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            const float a = std::abs (x[i]);
+            numbers = numbers && a == a;
+            peak = a > peak ? a : peak;
+        }
+
+        return numbers ? peak : -1.0f;
+    }
+}
+
 void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<bool>& truePeakMode) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -26,31 +68,44 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
         auto& run = flatRun[ch];
         auto& interpolator = truePeaks[ch];
         float blockPeak = 0.0f, blockSum = 0.0f;
+        const float peak = peakOfNumbers (x, n);
 
-        for (int i = 0; i < n; ++i)
+        if (peak >= 0.0f && peak < 0.9995f)
         {
-            const float s = x[i];
-            const float a = std::abs (s);
+            // Nowhere near full scale: no clip, and every sample ends a flat run.
+            blockPeak = peak;
+            run = n > 0 ? 0 : run;
 
-            if (! (a <= 1.0f))
+            for (int i = 0; i < n; ++i)
+                blockSum += x[i] * x[i];
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
             {
-                anyClip = true;  // over full scale (or not a number); the flat run stays as it is
-            }
-            else if (a >= 0.9995f)
-            {
-                anyClip |= run >= 2;  // the third flat sample in a row, across blocks too
-                ++run;
-            }
-            else
-            {
-                run = 0;
-            }
+                const float s = x[i];
+                const float a = std::abs (s);
 
-            // Non-finite samples are marked as clips above, never stored as a level.
-            if (a > blockPeak && a <= std::numeric_limits<float>::max())
-                blockPeak = a;
+                if (! (a <= 1.0f))
+                {
+                    anyClip = true;  // over full scale (or not a number); the flat run stays as it is
+                }
+                else if (a >= 0.9995f)
+                {
+                    anyClip |= run >= 2;  // the third flat sample in a row, across blocks too
+                    ++run;
+                }
+                else
+                {
+                    run = 0;
+                }
 
-            blockSum += s * s;
+                // Non-finite samples are marked as clips above, never stored as a level.
+                if (a > blockPeak && a <= std::numeric_limits<float>::max())
+                    blockPeak = a;
+
+                blockSum += s * s;
+            }
         }
 
         if (tp)

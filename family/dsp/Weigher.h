@@ -14,6 +14,23 @@ namespace family
         // Mean K-weighted power of the block (the mean of y² over samples and channels).
         double power (const juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
+        // Running sums of y² per channel, for a block measured in more than one span.
+        struct Sums
+        {
+            double channel[2] {};
+        };
+
+        // Two weighers over two signals of `channels` channels (1 or 2) and n samples, in one
+        // loop: four recursions side by side wait less than two after two. The arithmetic of
+        // each is that of power().
+        static void accumulatePair (Weigher& a, const float* const* xa, Sums& sa,
+                                    Weigher& b, const float* const* xb, Sums& sb,
+                                    int channels, int n, double sampleRate) noexcept;
+
+        // The mean power of a block of n samples from its sums; a channel whose states or sum
+        // went non-finite starts again from rest and counts as silence.
+        double finish (const Sums& sums, int channels, int n) noexcept;
+
         void clearStates() noexcept;
 
     private:
@@ -22,8 +39,10 @@ namespace family
             Biquad<double>::State shelf, highPass;
         };
 
+        template <int numWeighers, int numChannels>
+        static void weigh (Weigher* const* w, const float* const* const* x, Sums* sums, int n) noexcept;
+
         void design (double sampleRate) noexcept;
-        double weighChannels (const float* const* x, int channels, int n) noexcept;
 
         Biquad<double> shelf, highPass;
         ChannelState state[2];

@@ -27,7 +27,9 @@ private:
         double prevIn = 0, prevOut = 0, prevDc = 0;
     };
 
-    void saturate (Channel& c, const float* gain, const float* in, float* out, int n) noexcept;
+    bool quotients (double* y, int n) noexcept;
+    void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
+    void blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n) noexcept;
 
     double smoothCoeff = 0, dcCoeff = 0;
     float amount = 0.25f;
@@ -38,7 +40,9 @@ private:
     bool active[engineChunk] {};
     double drive[engineChunk] {}, bias[engineChunk] {}, offset[engineChunk] {};
 
-    // Per channel: input, saturator arguments and the exponentials and logarithms.
-    double v[engineChunk] {}, u[engineChunk] {}, uPrev[engineChunk] {}, y[engineChunk] {};
+    // Per channel: the previous and current inputs, the saturator's arguments, its output, and
+    // room for the exponentials and logarithms.
+    double inputs[engineChunk + 1] {}, u[engineChunk] {}, uPrev[engineChunk] {};
+    double saturated[2][engineChunk] {};
     double work[2 * engineChunk] {};
 };
