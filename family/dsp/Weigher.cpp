@@ -3,6 +3,10 @@
 
 #include <cmath>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace family
 {
 void Weigher::design (double fs) noexcept
@@ -112,6 +116,60 @@ void Weigher::accumulatePair (Weigher& a, const float* const* xa, Sums& sa, Weig
         if (fs != w->designedRate)
             w->design (fs);
 
+   #if defined (__SSE2__) || defined (_M_X64)
+    // Both weighers share their design: one register holds a weigher's two channels, each lane
+    // doing exactly the scalar arithmetic of power().
+    const int r = channels > 1 ? 1 : 0;
+    auto pack = [] (double lo, double hi) { return _mm_set_pd (hi, lo); };
+    auto lane = [] (__m128d v, int i) { alignas (16) double d[2]; _mm_store_pd (d, v); return d[i]; };
+
+    const auto& sh = a.shelf;
+    const auto& hp = a.highPass;
+    const __m128d sb0 = _mm_set1_pd (sh.b0), sb1 = _mm_set1_pd (sh.b1), sb2 = _mm_set1_pd (sh.b2),
+                  sa1 = _mm_set1_pd (sh.a1), sa2 = _mm_set1_pd (sh.a2);
+    const __m128d hb0 = _mm_set1_pd (hp.b0), hb1 = _mm_set1_pd (hp.b1), hb2 = _mm_set1_pd (hp.b2),
+                  ha1 = _mm_set1_pd (hp.a1), ha2 = _mm_set1_pd (hp.a2);
+
+    struct Lanes
+    {
+        __m128d s1, s2, t1, t2, sum;
+    };
+
+    auto load = [&] (const Weigher& w, const Sums& sums) {
+        return Lanes { pack (w.state[0].shelf.s1, w.state[r].shelf.s1), pack (w.state[0].shelf.s2, w.state[r].shelf.s2),
+                       pack (w.state[0].highPass.s1, w.state[r].highPass.s1), pack (w.state[0].highPass.s2, w.state[r].highPass.s2),
+                       pack (sums.channel[0], sums.channel[r]) };
+    };
+
+    auto step = [&] (Lanes& l, __m128d x) {
+        const __m128d y = _mm_add_pd (_mm_mul_pd (sb0, x), l.s1);
+        l.s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, x), _mm_mul_pd (sa1, y)), l.s2);
+        l.s2 = _mm_sub_pd (_mm_mul_pd (sb2, x), _mm_mul_pd (sa2, y));
+        const __m128d z = _mm_add_pd (_mm_mul_pd (hb0, y), l.t1);
+        l.t1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, y), _mm_mul_pd (ha1, z)), l.t2);
+        l.t2 = _mm_sub_pd (_mm_mul_pd (hb2, y), _mm_mul_pd (ha2, z));
+        l.sum = _mm_add_pd (l.sum, _mm_mul_pd (z, z));
+    };
+
+    auto store = [&] (const Lanes& l, Weigher& w, Sums& sums) {
+        for (int ch = channels - 1; ch >= 0; --ch)
+        {
+            w.state[ch] = { { lane (l.s1, ch), lane (l.s2, ch) }, { lane (l.t1, ch), lane (l.t2, ch) } };
+            sums.channel[ch] = lane (l.sum, ch);
+        }
+    };
+
+    Lanes la = load (a, sa), lb = load (b, sb);
+
+    for (int i = 0; i < n; ++i)
+    {
+        step (la, pack ((double) xa[0][i], (double) xa[r][i]));
+        step (lb, pack ((double) xb[0][i], (double) xb[r][i]));
+    }
+
+    store (la, a, sa);
+    store (lb, b, sb);
+   #else
     Weigher* w[2] = { &a, &b };
     const float* const* x[2] = { xa, xb };
     Sums sums[2] = { sa, sb };
@@ -123,5 +181,6 @@ void Weigher::accumulatePair (Weigher& a, const float* const* xa, Sums& sa, Weig
 
     sa = sums[0];
     sb = sums[1];
+   #endif
 }
 }
