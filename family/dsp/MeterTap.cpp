@@ -61,13 +61,31 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
 
     bool anyClip = false;
 
+    // The sums of squares in sample order, both channels in one loop so that their chains of
+    // additions overlap.
+    float sums[2] = {};
+    {
+        const float* x0 = buffer.getReadPointer (0);
+        const float* x1 = buffer.getReadPointer (chans - 1);
+        float sum0 = 0.0f, sum1 = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            sum0 += x0[i] * x0[i];
+            sum1 += x1[i] * x1[i];
+        }
+
+        sums[0] = sum0;
+        sums[1] = sum1;
+    }
+
     for (int ch = 0; ch < chans; ++ch)
     {
         const bool tp = truePeakMode.load (std::memory_order_relaxed);
         const float* x = buffer.getReadPointer (ch);
         auto& run = flatRun[ch];
         auto& interpolator = truePeaks[ch];
-        float blockPeak = 0.0f, blockSum = 0.0f;
+        float blockPeak = 0.0f, blockSum = sums[ch];
         const float peak = peakOfNumbers (x, n);
 
         if (peak >= 0.0f && peak < 0.9995f)
@@ -75,16 +93,12 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
             // Nowhere near full scale: no clip, and every sample ends a flat run.
             blockPeak = peak;
             run = n > 0 ? 0 : run;
-
-            for (int i = 0; i < n; ++i)
-                blockSum += x[i] * x[i];
         }
         else
         {
             for (int i = 0; i < n; ++i)
             {
-                const float s = x[i];
-                const float a = std::abs (s);
+                const float a = std::abs (x[i]);
 
                 if (! (a <= 1.0f))
                 {
@@ -103,8 +117,6 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
                 // Non-finite samples are marked as clips above, never stored as a level.
                 if (a > blockPeak && a <= std::numeric_limits<float>::max())
                     blockPeak = a;
-
-                blockSum += s * s;
             }
         }
 

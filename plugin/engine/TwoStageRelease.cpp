@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 void TwoStageRelease::prepare (double sampleRate) noexcept
 {
     fsF = (float) sampleRate;
@@ -50,22 +54,41 @@ void TwoStageRelease::run (const float* wanted, float* applied, int from, int n,
 
 int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float release) noexcept
 {
-    // The coefficient each releasing sample should have had, from the memory before it.
+    // The coefficient each releasing sample should have had, from the memory before it, four
+    // samples at a time with the scalar form's operations in the same order.
+    const auto used = std::bit_cast<std::uint32_t> (release);
+    int i = from;
+
+   #if defined (__SSE2__) || defined (_M_X64)
     if (smallArguments)
     {
-        for (int i = from; i < n; ++i)
-            coefficients[i] = expOfSmall (-1.0f / (fsF * (0.6f + 7.0f * std::min (memoryBefore[i] / 10.0f, 1.0f))));
-    }
-    else
-    {
-        for (int i = from; i < n; ++i)
-            coefficients[i] = releaseCoefficient (memoryBefore[i]);
-    }
+        const __m128 ten = _mm_set1_ps (10.0f), one = _mm_set1_ps (1.0f), seven = _mm_set1_ps (7.0f),
+                     base = _mm_set1_ps (0.6f), rate = _mm_set1_ps (fsF), minusOne = _mm_set1_ps (-1.0f);
+        const __m128d dOne = _mm_set1_pd (1.0), half = _mm_set1_pd (0.5), sixth = _mm_set1_pd (1.0 / 6.0);
+        const __m128i usedBits = _mm_set1_epi32 ((int) used);
 
-    const auto used = std::bit_cast<std::uint32_t> (release);
+        auto cubic = [&] (__m128d d) {
+            return _mm_add_pd (dOne, _mm_mul_pd (d, _mm_add_pd (dOne, _mm_mul_pd (d, _mm_add_pd (half, _mm_mul_pd (d, sixth))))));
+        };
 
-    for (int i = from; i < n; ++i)
-        if (! (wanted[i] > slowBefore[i]) && std::bit_cast<std::uint32_t> (coefficients[i]) != used)
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 m = _mm_min_ps (one, _mm_div_ps (_mm_loadu_ps (memoryBefore + i), ten));
+            const __m128 x = _mm_div_ps (minusOne, _mm_mul_ps (rate, _mm_add_ps (base, _mm_mul_ps (seven, m))));
+            const __m128 k = _mm_movelh_ps (_mm_cvtpd_ps (cubic (_mm_cvtps_pd (x))),
+                                            _mm_cvtpd_ps (cubic (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
+            const __m128 differs = _mm_castsi128_ps (_mm_xor_si128 (_mm_cmpeq_epi32 (_mm_castps_si128 (k), usedBits), _mm_set1_epi32 (-1)));
+            const __m128 releasing = _mm_cmpngt_ps (_mm_loadu_ps (wanted + i), _mm_loadu_ps (slowBefore + i));
+            const int misses = _mm_movemask_ps (_mm_and_ps (differs, releasing));
+
+            if (misses != 0)
+                return i + std::countr_zero ((unsigned) misses);
+        }
+    }
+   #endif
+
+    for (; i < n; ++i)
+        if (! (wanted[i] > slowBefore[i]) && std::bit_cast<std::uint32_t> (releaseCoefficient (memoryBefore[i])) != used)
             return i;
 
     return n;

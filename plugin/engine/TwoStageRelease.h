@@ -40,6 +40,5 @@ private:
 
     // The states before each sample of the chunk, to restart from any of them.
     float fastBefore[engineChunk] {}, slowBefore[engineChunk] {}, memoryBefore[engineChunk] {};
-    float coefficients[engineChunk] {};
     double exponents[engineChunk] {};
 };
