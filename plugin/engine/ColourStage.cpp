@@ -42,7 +42,7 @@ void ColourStage::process (const float* applied, const float* gain, const float*
         anyActive |= active[i];
         drive[i] = 1.0 + 4.0 * colourSmoothed + 2.0 * driveSmoothed * colourSmoothed;
         bias[i] = (double) 0.2f * colourSmoothed;
-        offset[i] = bias[i] * drive[i];
+        offset[i] = -2.0 * (bias[i] * drive[i]);
     }
 
     if (! anyActive)
@@ -59,8 +59,11 @@ void ColourStage::process (const float* applied, const float* gain, const float*
         return;
     }
 
-    // tanh (b k), the offset the bias would cause.
-    vecmath::tanh (offset, offset, n);
+    // tanh (b k), the offset the bias would cause, as (1 - e^-2bk) / (1 + e^-2bk).
+    vecmath::exp (offset, offset, n);
+
+    for (int i = 0; i < n; ++i)
+        offset[i] = (1.0 - offset[i]) / (1.0 + offset[i]);
 
     for (int ch = 0; ch < channels; ++ch)
         saturate (channel[ch], gain, in[ch], saturated[ch], n);
