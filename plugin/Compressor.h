@@ -1,11 +1,18 @@
 #pragma once
 
 #include "GainReductionHistory.h"
+#include "engine/ColourStage.h"
+#include "engine/EmphasisDetector.h"
+#include "engine/EngineChunk.h"
+#include "engine/GainComputer.h"
+#include "engine/HistoryAccumulator.h"
+#include "engine/MixRamp.h"
+#include "engine/ToneStage.h"
+#include "engine/TwoStageRelease.h"
 
-// The compressor of BX Tarn, run sample by sample on the audio thread: emphasis shelf and
-// linked mean-square detector, the 18 dB soft-knee gain computer, the two-stage release with
-// its 8-second memory, the colour stage (anti-aliased biased tanh saturation and DC blocker),
-// the tone stage and the dry/wet Mix ramp. It also accumulates the gain-reduction history.
+// The compressor of BX Tarn: emphasis detector, soft-knee gain computer, two-stage release,
+// colour, tone and the dry/wet Mix, and the gain-reduction history. Each stage runs over a
+// whole chunk of the block before the next one.
 class TarnCompressor
 {
 public:
@@ -36,52 +43,27 @@ public:
 
     // Introspection for tests.
     struct ShelfCoefficients { float b0, b1, b2, a1, a2; };
-    ShelfCoefficients shelf() const noexcept  { return { eb0, eb1, eb2, ea1, ea2 }; }
+    ShelfCoefficients shelf() const noexcept;
 
     // The static curve: wanted reduction (dB) for a detector level L (dB).
-    static float wantedReduction (float levelDb, float thresholdDb, float slope) noexcept;
+    static float wantedReduction (float levelDb, float thresholdDb, float slope) noexcept
+    {
+        return GainComputer::wantedReduction (levelDb, thresholdDb, slope);
+    }
 
 private:
-    void designShelf (double emphasisGain) noexcept;
-    void sanitiseStates() noexcept;
+    void processChunk (float* const* audio, const float* const* detect, int channels, int n,
+                       GainReductionHistory& history) noexcept;
 
-    struct ChannelColour
-    {
-        double prevIn = 0, prevOut = 0, prevDc = 0;
-        float tone = 0;
-    };
+    EmphasisDetector detector;
+    GainComputer gainComputer;
+    TwoStageRelease release;
+    ColourStage colour;
+    ToneStage tone;
+    MixRamp mix;
+    HistoryAccumulator historyPoint;
 
-    struct MixRamp
-    {
-        float current = 1.0f, target = 1.0f, step = 0.0f;
-        int remaining = 0, length = 0;
-
-        void setTarget (float t) noexcept;
-        float next() noexcept;
-    };
-
-    double fs = 48000.0;
-    float fsF = 48000.0f;
-
-    // Detector and gain computer.
-    float threshold = -16.0f, slope = 0.667f;
-    float eb0 = 1, eb1 = 0, eb2 = 0, ea1 = 0, ea2 = 0;
-    float es1[2] {}, es2[2] {};
-    float detectorCoeff = 0, detectorPower[2] {};
-
-    // Two-stage release.
-    float fastEnv = 0, slowEnv = 0, memory = 0, gr = 0;
-    float fastAttack = 0, fastRelease = 0, slowAttack = 0, memoryCoeff = 0;
-
-    // Colour, tone and mix.
-    float colourAmount = 0.25f;
-    double colourSmoothed = 0, driveSmoothed = 0, smoothCoeff = 0, dcCoeff = 0;
-    double lastColourTarget = 0, lastDriveTarget = 0;
-    float toneCoeff = 0;
-    ChannelColour colour[2];
-    MixRamp mixRamp;
-
-    // History point accumulators.
-    int pointCount = 0;
-    float pointIn = 0, pointOut = 0, pointGr = 0;
+    // One chunk between the stages.
+    float power[engineChunk] {}, wanted[engineChunk] {}, applied[engineChunk] {}, gain[engineChunk] {};
+    float dry[2][engineChunk] {}, wet[2][engineChunk] {};
 };

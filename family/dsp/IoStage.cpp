@@ -53,7 +53,7 @@ void IoStage::prepare (double fs) noexcept
     bypassMix = bypassRequested() ? 1.0f : 0.0f;
     weigherIn.clearStates();
     weigherOut.clearStates();
-    powerIn = powerOut = pendingPowerIn = 0.0;
+    powerIn = powerOut = 0.0;
     matchGainDb = 0.0f;
     matchPrimed = false;
     inGainNow = gainFromDb (readDb (inGainParam));
@@ -138,16 +138,45 @@ void IoStage::applyInput (juce::AudioBuffer<float>& main) noexcept
         powerOut *= ratio * ratio;
     }
 
-    pendingPowerIn = weigherIn.power (main, sampleRate);
     ramp (main, inGainNow, target);
     feedMeter (inputTap, main);
+}
+
+void IoStage::measureLoudness (const juce::AudioBuffer<float>& main, double& pIn, double& pOut) noexcept
+{
+    // The block as it came in lies in the dry rings, so both loudnesses are measured here in
+    // one pass; the rings may wrap within the block.
+    const int n = main.getNumSamples();
+    const int chans = std::min (main.getNumChannels(), 2);
+
+    if (n < 1 || chans < 1)
+    {
+        pIn = weigherIn.power (main, sampleRate);
+        pOut = weigherOut.power (main, sampleRate);
+        return;
+    }
+
+    Weigher::Sums sumsIn, sumsOut;
+
+    for (int done = 0; done < n;)
+    {
+        const int at = (blockStart + done) & (ringSize - 1);
+        const int span = std::min (n - done, ringSize - at);
+        const float* in[2] = { dryRing[0].data() + at, dryRing[chans > 1 ? 1 : 0].data() + at };
+        const float* out[2] = { main.getReadPointer (0) + done, main.getReadPointer (chans - 1) + done };
+        Weigher::accumulatePair (weigherIn, in, sumsIn, weigherOut, out, sumsOut, chans, span, sampleRate);
+        done += span;
+    }
+
+    pIn = weigherIn.finish (sumsIn, chans, n);
+    pOut = weigherOut.finish (sumsOut, chans, n);
 }
 
 void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexcept
 {
     const int n = main.getNumSamples();
-    const double pIn = pendingPowerIn;
-    const double pOut = weigherOut.power (main, sampleRate);
+    double pIn = 0.0, pOut = 0.0;
+    measureLoudness (main, pIn, pOut);
     const bool replaced = outputReplaced();
     const bool match = ! replaced && gainMatchParam != nullptr && gainMatchParam->load (std::memory_order_relaxed) > 0.5f;
 

@@ -36,8 +36,8 @@ namespace family
         void writeDry (const juce::AudioBuffer<float>& main) noexcept;            // raw input into the rings
         bool fullyBypassed (bool bypassOn) const noexcept;                         // bypass on, crossfade at dry
         void playDry (juce::AudioBuffer<float>& main) noexcept;                    // the frozen path
-        void applyInput (juce::AudioBuffer<float>& main) noexcept;                 // loudness in, input gain, input tap
-        void applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexcept; // loudness out, output gain, bypass, output tap
+        void applyInput (juce::AudioBuffer<float>& main) noexcept;                 // input gain, input tap
+        void applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexcept; // loudness in and out, output gain, bypass, output tap
 
         void feedMeter (MeterTap& tap, const juce::AudioBuffer<float>& buffer) noexcept;
 
@@ -58,6 +58,7 @@ namespace family
         static float readDb (const std::atomic<float>* p) noexcept;
         static void ramp (juce::AudioBuffer<float>& main, float& now, float target) noexcept;
         bool outputReplaced() const noexcept;
+        void measureLoudness (const juce::AudioBuffer<float>& main, double& pIn, double& pOut) noexcept;
 
         double sampleRate = 44100.0;
         const std::atomic<float>* inGainParam = nullptr;
@@ -66,7 +67,7 @@ namespace family
         const std::atomic<float>* bypassParam = nullptr;
         const std::atomic<float>* outputReplacedFlag = nullptr;
 
-        double powerIn = 0.0, powerOut = 0.0, pendingPowerIn = 0.0;
+        double powerIn = 0.0, powerOut = 0.0;
         bool matchPrimed = false;
         float matchGainDb = 0.0f;
         float inGainNow = 1.0f, outGainNow = 1.0f;

@@ -3,8 +3,50 @@
 #include <cmath>
 #include <limits>
 
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
 namespace family
 {
+namespace
+{
+    // The largest magnitude of a block whose samples are all numbers, or a negative value when
+    // one is not.
+    float peakOfNumbers (const float* x, int n) noexcept
+    {
+        int i = 0;
+        float peak = 0.0f;
+        bool numbers = true;
+
+       #if defined (__SSE2__) || defined (_M_X64)
+        const __m128 signMask = _mm_set1_ps (-0.0f);
+        __m128 m = _mm_setzero_ps(), unordered = _mm_setzero_ps();
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (x + i);
+            m = _mm_max_ps (_mm_andnot_ps (signMask, v), m);
+            unordered = _mm_or_ps (unordered, _mm_cmpunord_ps (v, v));
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, m);
+        peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        numbers = _mm_movemask_ps (unordered) == 0;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            const float a = std::abs (x[i]);
+            numbers = numbers && a == a;
+            peak = a > peak ? a : peak;
+        }
+
+        return numbers ? peak : -1.0f;
+    }
+}
+
 void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<bool>& truePeakMode) noexcept
 {
     const int n = buffer.getNumSamples();
@@ -19,38 +61,63 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
 
     bool anyClip = false;
 
+    // The sums of squares in sample order, both channels in one loop so that their chains of
+    // additions overlap.
+    float sums[2] = {};
+    {
+        const float* x0 = buffer.getReadPointer (0);
+        const float* x1 = buffer.getReadPointer (chans - 1);
+        float sum0 = 0.0f, sum1 = 0.0f;
+
+        for (int i = 0; i < n; ++i)
+        {
+            sum0 += x0[i] * x0[i];
+            sum1 += x1[i] * x1[i];
+        }
+
+        sums[0] = sum0;
+        sums[1] = sum1;
+    }
+
     for (int ch = 0; ch < chans; ++ch)
     {
         const bool tp = truePeakMode.load (std::memory_order_relaxed);
         const float* x = buffer.getReadPointer (ch);
         auto& run = flatRun[ch];
         auto& interpolator = truePeaks[ch];
-        float blockPeak = 0.0f, blockSum = 0.0f;
+        float blockPeak = 0.0f, blockSum = sums[ch];
+        const float peak = peakOfNumbers (x, n);
 
-        for (int i = 0; i < n; ++i)
+        if (peak >= 0.0f && peak < 0.9995f)
         {
-            const float s = x[i];
-            const float a = std::abs (s);
-
-            if (! (a <= 1.0f))
+            // Nowhere near full scale: no clip, and every sample ends a flat run.
+            blockPeak = peak;
+            run = n > 0 ? 0 : run;
+        }
+        else
+        {
+            for (int i = 0; i < n; ++i)
             {
-                anyClip = true;  // over full scale (or not a number); the flat run stays as it is
-            }
-            else if (a >= 0.9995f)
-            {
-                anyClip |= run >= 2;  // the third flat sample in a row, across blocks too
-                ++run;
-            }
-            else
-            {
-                run = 0;
-            }
+                const float a = std::abs (x[i]);
 
-            // Non-finite samples are marked as clips above, never stored as a level.
-            if (a > blockPeak && a <= std::numeric_limits<float>::max())
-                blockPeak = a;
+                if (! (a <= 1.0f))
+                {
+                    anyClip = true;  // over full scale (or not a number); the flat run stays as it is
+                }
+                else if (a >= 0.9995f)
+                {
+                    anyClip |= run >= 2;  // the third flat sample in a row, across blocks too
+                    ++run;
+                }
+                else
+                {
+                    run = 0;
+                }
 
-            blockSum += s * s;
+                // Non-finite samples are marked as clips above, never stored as a level.
+                if (a > blockPeak && a <= std::numeric_limits<float>::max())
+                    blockPeak = a;
+            }
         }
 
         if (tp)

@@ -35,15 +35,7 @@ void SidechainStage::prepare (double fs, int cap)
 void SidechainStage::design (float hz) noexcept
 {
     const double f = hz < 20.0f ? 20.0 : std::min ((double) hz, 1000.0);
-    const double w0 = 6.283185307179586 * f / sampleRate;
-    const double c = std::cos (w0);
-    const double alpha = std::sin (w0) / 1.4142135623730951;
-    const double a0 = 1.0 + alpha;
-    b0 = (float) ((1.0 + c) / 2.0 / a0);
-    b1 = (float) (-(1.0 + c) / a0);
-    b2 = b0;
-    a1 = (float) (-2.0 * c / a0);
-    a2 = (float) ((1.0 - alpha) / a0);
+    highPassFilter = biquad::highPass (sampleRate, f, biquad::butterworthQ).as<float>();
 }
 
 bool SidechainStage::deltaRequested() const noexcept
@@ -67,23 +59,17 @@ void SidechainStage::copyDry (const juce::AudioBuffer<float>& block, int m) noex
 
 void SidechainStage::highPass (const float* in, float* out, int n, float gain, HighPassState& st) const noexcept
 {
-    float s1 = st.s1, s2 = st.s2;
+    const auto filter = highPassFilter;
+    auto s = st;
 
     for (int i = 0; i < n; ++i)
-    {
-        const float x = gain * in[i];
-        const float y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        out[i] = y;
-    }
+        out[i] = filter.process (gain * in[i], s);
 
     // A NaN or Inf from the sidechain must not stay in the filter.
-    if (! allFinite (s1, s2))
-        s1 = s2 = 0.0f;
+    if (! allFinite (s.s1, s.s2))
+        s = {};
 
-    st.s1 = s1;
-    st.s2 = s2;
+    st = s;
 }
 
 bool SidechainStage::carriesSound (const juce::AudioBuffer<float>& block, int first, int count) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -44,7 +46,7 @@ namespace family
         bool sidechainSeen = false;
 
     private:
-        struct HighPassState { float s1 = 0, s2 = 0; };
+        using HighPassState = Biquad<float>::State;
 
         static bool carriesSound (const juce::AudioBuffer<float>& block, int first, int count) noexcept;
         void highPass (const float* in, float* out, int n, float gain, HighPassState& st) const noexcept;
@@ -56,7 +58,7 @@ namespace family
         juce::AudioBuffer<float> dryCopy, filtered;
         double sampleRate = 48000.0;
         float lastHz = -1.0f;
-        float b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        Biquad<float> highPassFilter;
         HighPassState hpState[2];
     };
 }

@@ -9,6 +9,52 @@
  #define BX_TRUEPEAK_SSE 1
 #endif
 
+#if BX_TRUEPEAK_SSE && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+ #define BX_TRUEPEAK_AVX2 1
+
+namespace
+{
+    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+    // Eight consecutive estimates in the eight lanes, one register per phase: phase p sums
+    // taps[4j + p] times the j-th newest sample of each estimate in order j = 0 ... 31, the
+    // same products and additions in the same order as the one-estimate forms. `newest` points
+    // at the first estimate's newest sample; n is a multiple of 8.
+    __attribute__ ((target ("avx2"))) float peakOfEights (const float* newest, const float* taps, int n) noexcept
+    {
+        const __m256 signMask = _mm256_set1_ps (-0.0f);
+        __m256 peak = _mm256_setzero_ps();
+
+        for (int i = 0; i < n; i += 8)
+        {
+            __m256 y0 = _mm256_setzero_ps(), y1 = y0, y2 = y0, y3 = y0;
+
+            for (int j = 0; j < 32; ++j)
+            {
+                const __m256 x = _mm256_loadu_ps (newest + i - j);
+                y0 = _mm256_add_ps (y0, _mm256_mul_ps (_mm256_set1_ps (taps[4 * j]), x));
+                y1 = _mm256_add_ps (y1, _mm256_mul_ps (_mm256_set1_ps (taps[4 * j + 1]), x));
+                y2 = _mm256_add_ps (y2, _mm256_mul_ps (_mm256_set1_ps (taps[4 * j + 2]), x));
+                y3 = _mm256_add_ps (y3, _mm256_mul_ps (_mm256_set1_ps (taps[4 * j + 3]), x));
+            }
+
+            peak = _mm256_max_ps (peak, _mm256_max_ps (_mm256_max_ps (_mm256_andnot_ps (signMask, y0), _mm256_andnot_ps (signMask, y1)),
+                                                       _mm256_max_ps (_mm256_andnot_ps (signMask, y2), _mm256_andnot_ps (signMask, y3))));
+        }
+
+        alignas (32) float lanes[8];
+        _mm256_store_ps (lanes, peak);
+        float level = 0.0f;
+
+        for (float lane : lanes)
+            level = std::max (level, lane);
+
+        return level;
+    }
+}
+#endif
+
 namespace family
 {
 TruePeak::TruePeak()
@@ -74,6 +120,14 @@ float TruePeak::processChunk (const float* x, int n) noexcept
     const __m128 signMask = _mm_set1_ps (-0.0f);
     __m128 peak = _mm_setzero_ps();
     int i = 0;
+
+   #if BX_TRUEPEAK_AVX2
+    if (hasAvx2)
+    {
+        i = n - n % 8;
+        level = std::max (level, peakOfEights (line.data() + older, taps.data(), i));
+    }
+   #endif
 
     for (; i + 4 <= n; i += 4)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Biquad.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace family
@@ -12,24 +14,37 @@ namespace family
         // Mean K-weighted power of the block (the mean of y² over samples and channels).
         double power (const juce::AudioBuffer<float>& buffer, double sampleRate) noexcept;
 
+        // Running sums of y² per channel, for a block measured in more than one span.
+        struct Sums
+        {
+            double channel[2] {};
+        };
+
+        // Two weighers over two signals of `channels` channels (1 or 2) and n samples, in one
+        // loop: four recursions side by side wait less than two after two. The arithmetic of
+        // each is that of power().
+        static void accumulatePair (Weigher& a, const float* const* xa, Sums& sa,
+                                    Weigher& b, const float* const* xb, Sums& sb,
+                                    int channels, int n, double sampleRate) noexcept;
+
+        // The mean power of a block of n samples from its sums; a channel whose states or sum
+        // went non-finite starts again from rest and counts as silence.
+        double finish (const Sums& sums, int channels, int n) noexcept;
+
         void clearStates() noexcept;
 
     private:
-        struct Biquad
-        {
-            double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        };
-
         struct ChannelState
         {
-            double s1 = 0, s2 = 0;  // shelf
-            double t1 = 0, t2 = 0;  // high-pass
+            Biquad<double>::State shelf, highPass;
         };
 
-        void design (double sampleRate) noexcept;
-        double weighChannels (const float* const* x, int channels, int n) noexcept;
+        template <int numWeighers, int numChannels>
+        static void weigh (Weigher* const* w, const float* const* const* x, Sums* sums, int n) noexcept;
 
-        Biquad shelf, highPass;
+        void design (double sampleRate) noexcept;
+
+        Biquad<double> shelf, highPass;
         ChannelState state[2];
         double designedRate = 0;
     };

@@ -112,15 +112,17 @@ int runBench (Arguments& args)
 
     std::printf ("%.1f s of generated drums and voice, stereo, %.0f Hz, %d-sample blocks; median of %d rounds\n",
                  seconds, rate, block, rounds);
-    std::printf ("%-34s %12s %14s %12s %12s\n", "plug-in", "ns/frame", "% of a core", "avg GR dB", "peak GR dB");
+    // Costs are also given as a ratio to the first plug-in named, the yardstick of the run.
+    std::printf ("%-34s %12s %10s %14s %12s %12s\n", "plug-in", "ns/frame", "x first", "% of a core", "avg GR dB", "peak GR dB");
+    const double first = median (contenders.front().nsPerFrame);
 
     for (auto& c : contenders)
     {
         const auto d = c.plugin->getPluginDescription();
         const auto name = (d.name + " (" + d.pluginFormatName + ")").substring (0, 34);
         const double ns = median (c.nsPerFrame);
-        std::printf ("%-34s %12.1f %14.3f %12.1f %12.1f\n", name.toRawUTF8(), ns, ns * rate / 1e9 * 100.0,
-                     c.reduction.average, c.reduction.peak);
+        std::printf ("%-34s %12.1f %10.2f %14.3f %12.1f %12.1f\n", name.toRawUTF8(), ns, first > 0.0 ? ns / first : 0.0,
+                     ns * rate / 1e9 * 100.0, c.reduction.average, c.reduction.peak);
     }
 
     return 0;

@@ -198,3 +198,46 @@ TEST (Bypass, PreparedWhileBypassedStartsDry)
     });
     EXPECT_EQ (worst, 0.0f);
 }
+
+TEST (Weigher, PairedPassEqualsTwoSeparateMeasurements)
+{
+    // The paired pass packs channels into vector lanes; each lane must do the scalar arithmetic.
+    for (int channels : { 1, 2 })
+    {
+        juce::AudioBuffer<float> a (channels, 700), b (channels, 700);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < 700; ++i)
+            {
+                a.setSample (ch, i, (float) std::sin (0.01 * i * (ch + 1)) * 0.8f);
+                b.setSample (ch, i, (float) std::sin (0.37 * i + ch) * 0.3f);
+            }
+
+        family::Weigher aloneA, aloneB, pairedA, pairedB;
+        family::Weigher::Sums sumsA, sumsB;
+        double separate[2] {}, paired[2] {};
+
+        // Two blocks, the second measured in two spans as the dry ring's wrap would cut it.
+        for (int block = 0; block < 2; ++block)
+        {
+            separate[0] = aloneA.power (a, 44100.0);
+            separate[1] = aloneB.power (b, 44100.0);
+            sumsA = {};
+            sumsB = {};
+            const int cut = block == 0 ? 700 : 123;
+            for (auto [from, to] : { std::pair { 0, cut }, std::pair { cut, 700 } })
+            {
+                if (from == to)
+                    continue;
+                const float* xa[2] = { a.getReadPointer (0) + from, a.getReadPointer (channels - 1) + from };
+                const float* xb[2] = { b.getReadPointer (0) + from, b.getReadPointer (channels - 1) + from };
+                family::Weigher::accumulatePair (pairedA, xa, sumsA, pairedB, xb, sumsB, channels, to - from, 44100.0);
+            }
+            paired[0] = pairedA.finish (sumsA, channels, 700);
+            paired[1] = pairedB.finish (sumsB, channels, 700);
+
+            EXPECT_GT (separate[0], 0.01);
+            EXPECT_EQ (paired[0], separate[0]) << channels << " channels, block " << block;
+            EXPECT_EQ (paired[1], separate[1]) << channels << " channels, block " << block;
+        }
+    }
+}

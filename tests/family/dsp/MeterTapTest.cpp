@@ -216,3 +216,24 @@ TEST (TruePeak, EstimatesMatchTheInterpolationFilterComputedIndependently)
         fromBlocks = std::max (fromBlocks, blockwise.processBlock (x.data() + start, std::min (n, (int) x.size() - start)));
     EXPECT_EQ (fromBlocks, largest);
 }
+
+TEST (TruePeak, EveryBlockEqualsItsSamplesFedOneByOne)
+{
+    // Blocks take the wide paths (eight estimates per register where the processor allows);
+    // single samples the one-estimate path. The sums are the same, in the same order.
+    juce::Random random (5);
+    std::vector<float> x (5000);
+    for (auto& s : x) s = random.nextFloat() * 2.0f - 1.0f;
+
+    family::TruePeak single, blockwise;
+    int blocks = 0;
+    for (int start = 0, n = 1; start < (int) x.size(); start += n, n = n * 7 % 299 + 1, ++blocks)
+    {
+        n = std::min (n, (int) x.size() - start);
+        float expected = 0.0f;
+        for (int i = 0; i < n; ++i)
+            expected = std::max (expected, single.process (x[(size_t) (start + i)]));
+        ASSERT_EQ (blockwise.processBlock (x.data() + start, n), expected) << "block at " << start << " of " << n;
+    }
+    EXPECT_GT (blocks, 20);
+}

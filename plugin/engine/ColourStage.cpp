@@ -1,0 +1,208 @@
+#include "ColourStage.h"
+#include "VectorMaths.h"
+
+#include "family/dsp/Biquad.h"
+#include "family/dsp/DspGuards.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined (__SSE2__) || defined (_M_X64)
+ #include <emmintrin.h>
+#endif
+
+void ColourStage::prepare (double fs) noexcept
+{
+    smoothCoeff = 1.0 - std::exp (-1.0 / (0.03 * fs));
+    dcCoeff = std::exp (-family::biquad::twoPi * 8.0 / fs);
+    colourSmoothed = lastColourTarget;
+    driveSmoothed = lastDriveTarget;
+    channel[0] = channel[1] = {};
+}
+
+void ColourStage::setAmount (float percent) noexcept
+{
+    amount = std::min (std::max (0.01f * percent, 0.0f), 1.0f);
+}
+
+void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
+                           int channels, int n) noexcept
+{
+    // Drive k = 1 + 4Q + 2DQ and bias b = 0.2 Q from the smoothed Color Q and drive D.
+    const double q = (double) amount;
+    const double a = smoothCoeff;
+    bool anyActive = false;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
+        colourSmoothed += a * (q - colourSmoothed);
+        driveSmoothed += a * (d - driveSmoothed);
+        active[i] = q >= 0.0001 || colourSmoothed >= 0.0001;
+        anyActive |= active[i];
+        drive[i] = 1.0 + 4.0 * colourSmoothed + 2.0 * driveSmoothed * colourSmoothed;
+        bias[i] = (double) 0.2f * colourSmoothed;
+        offset[i] = -2.0 * (bias[i] * drive[i]);
+    }
+
+    if (! anyActive)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            for (int i = 0; i < n; ++i)
+                out[ch][i] = gain[i] * in[ch][i];
+
+            if (n > 0)
+                channel[ch].prevIn = (double) out[ch][n - 1];
+        }
+
+        return;
+    }
+
+    // tanh (b k), the offset the bias would cause, as (1 - e^-2bk) / (1 + e^-2bk).
+    vecmath::exp (offset, offset, n);
+
+    for (int i = 0; i < n; ++i)
+        offset[i] = (1.0 - offset[i]) / (1.0 + offset[i]);
+
+    for (int ch = 0; ch < channels; ++ch)
+        saturate (channel[ch], gain, in[ch], saturated[ch], n);
+
+    blockDc (in, gain, out, channels, n);
+}
+
+bool ColourStage::quotients (double* y, int n) noexcept
+{
+    // y = (|u| - |u_p| + log (...) - tanh (b k) (u - u_p)) / ((u - u_p) k); returns whether any
+    // pair was nearly equal (|u - u_p| <= 1e-5), whose quotient the caller replaces.
+    int i = 0;
+    bool nearlyEqual = false;
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    const __m128d signMask = _mm_set1_pd (-0.0), tiny = _mm_set1_pd (0.00001);
+    __m128d near = _mm_setzero_pd();
+
+    for (; i + 2 <= n; i += 2)
+    {
+        const __m128d a = _mm_loadu_pd (u + i), b = _mm_loadu_pd (uPrev + i);
+        const __m128d du = _mm_sub_pd (a, b);
+        const __m128d difference = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (_mm_andnot_pd (signMask, a), _mm_andnot_pd (signMask, b)),
+                                                           _mm_loadu_pd (work + i)),
+                                               _mm_mul_pd (_mm_loadu_pd (offset + i), du));
+        _mm_storeu_pd (y + i, _mm_div_pd (difference, _mm_mul_pd (du, _mm_loadu_pd (drive + i))));
+        near = _mm_or_pd (near, _mm_cmpngt_pd (_mm_andnot_pd (signMask, du), tiny));
+    }
+
+    nearlyEqual = _mm_movemask_pd (near) != 0;
+   #endif
+
+    for (; i < n; ++i)
+    {
+        const double du = u[i] - uPrev[i];
+        y[i] = (std::abs (u[i]) - std::abs (uPrev[i]) + work[i] - offset[i] * du) / (du * drive[i]);
+        nearlyEqual |= ! (std::abs (du) > 0.00001);
+    }
+
+    return nearlyEqual;
+}
+
+void ColourStage::saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept
+{
+    // Antiderivative anti-aliasing of tanh (k (v + b)) between the previous input and this one:
+    // F = (ln cosh u - ln cosh u_p) / (u - u_p), with u = k (v + b) and u_p = k (v_p + b), and
+    // y = (F - tanh (b k)) / k. ln cosh u = |u| + log1p (e^-2|u|) - ln 2, so the difference
+    // is |u| - |u_p| + log ((1 + e^-2|u|) / (1 + e^-2|u_p|)): one logarithm, no overflow.
+    inputs[0] = c.prevIn;
+
+    for (int i = 0; i < n; ++i)
+        inputs[i + 1] = (double) (gain[i] * in[i]);
+
+    double* ePrev = work + n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        u[i] = drive[i] * (inputs[i + 1] + bias[i]);
+        uPrev[i] = drive[i] * (inputs[i] + bias[i]);
+        work[i] = -2.0 * std::abs (u[i]);
+        ePrev[i] = -2.0 * std::abs (uPrev[i]);
+    }
+
+    vecmath::exp (work, work, 2 * n);
+
+    for (int i = 0; i < n; ++i)
+        work[i] = (1.0 + work[i]) / (1.0 + ePrev[i]);
+
+    vecmath::log (work, work, n);
+
+    const bool nearlyEqual = quotients (y, n);
+
+    if (nearlyEqual)
+    {
+        // Two nearly equal arguments: the difference quotient is tanh of their midpoint.
+        for (int i = 0; i < n; ++i)
+            ePrev[i] = (u[i] + uPrev[i]) / 2.0;
+
+        vecmath::tanh (ePrev, ePrev, n);
+
+        for (int i = 0; i < n; ++i)
+            if (! (std::abs (u[i] - uPrev[i]) > 0.00001))
+                y[i] = (ePrev[i] - offset[i]) / drive[i];
+    }
+
+    c.prevIn = inputs[n];
+}
+
+void ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n) noexcept
+{
+    // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their
+    // states in locals, so that the two recursions overlap. While the saturator is idle the
+    // states hold and the compressed input passes.
+    const double R = dcCoeff;
+    const int right = channels > 1 ? 1 : 0;
+    double yp0 = channel[0].prevOut, hp0 = channel[0].prevDc;
+    double yp1 = channel[right].prevOut, hp1 = channel[right].prevDc;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double y0 = saturated[0][i], y1 = saturated[right][i];
+        const double h0 = y0 - yp0 + R * hp0, h1 = y1 - yp1 + R * hp1;
+
+        if (active[i])
+        {
+            yp0 = y0;
+            hp0 = h0;
+            yp1 = y1;
+            hp1 = h1;
+            out[0][i] = (float) h0;
+            out[right][i] = (float) h1;
+        }
+        else
+        {
+            out[0][i] = gain[i] * in[0][i];
+            out[right][i] = gain[i] * in[right][i];
+        }
+    }
+
+    // In mono the second recursion repeated the first; only one is kept.
+    channel[right].prevOut = yp1;
+    channel[right].prevDc = hp1;
+    channel[0].prevOut = yp0;
+    channel[0].prevDc = hp0;
+}
+
+void ColourStage::endBlock (float appliedDb) noexcept
+{
+    lastColourTarget = (double) amount;
+    lastDriveTarget = (double) std::min (appliedDb / 12.0f, 1.0f);
+
+    // A NaN or Inf must not stay in the recursions.
+    for (auto& c : channel)
+        if (! family::allFinite (c.prevIn, c.prevOut, c.prevDc))
+            c = {};
+
+    if (! family::allFinite (colourSmoothed, driveSmoothed, lastDriveTarget))
+    {
+        colourSmoothed = lastColourTarget;
+        driveSmoothed = lastDriveTarget = 0.0;
+    }
+}

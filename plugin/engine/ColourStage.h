@@ -1,0 +1,48 @@
+#pragma once
+
+#include "EngineChunk.h"
+
+// Color: a biased tanh saturation after the gain, with first-order antiderivative
+// anti-aliasing, whose drive and bias grow with Color and with the gain reduction (both
+// smoothed over 30 ms, in double precision), followed by an 8 Hz DC blocker.
+class ColourStage
+{
+public:
+    void prepare (double sampleRate) noexcept;
+
+    // Color 0 to 100 %, for the next block.
+    void setAmount (float percent) noexcept;
+
+    // For each channel: out = saturate (gain * in). `applied` is the applied reduction (dB)
+    // that drives the stage; n <= engineChunk.
+    void process (const float* applied, const float* gain, const float* const* in, float* const* out,
+                  int channels, int n) noexcept;
+
+    // Call after each block with the applied reduction after its last sample.
+    void endBlock (float appliedDb) noexcept;
+
+private:
+    struct Channel
+    {
+        double prevIn = 0, prevOut = 0, prevDc = 0;
+    };
+
+    bool quotients (double* y, int n) noexcept;
+    void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
+    void blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n) noexcept;
+
+    double smoothCoeff = 0, dcCoeff = 0;
+    float amount = 0.25f;
+    double colourSmoothed = 0, driveSmoothed = 0, lastColourTarget = 0, lastDriveTarget = 0;
+    Channel channel[2];
+
+    // Per sample of the chunk, shared by both channels: active flag, drive, bias, tanh (b k).
+    bool active[engineChunk] {};
+    double drive[engineChunk] {}, bias[engineChunk] {}, offset[engineChunk] {};
+
+    // Per channel: the previous and current inputs, the saturator's arguments, its output, and
+    // room for the exponentials and logarithms.
+    double inputs[engineChunk + 1] {}, u[engineChunk] {}, uPrev[engineChunk] {};
+    double saturated[2][engineChunk] {};
+    double work[2 * engineChunk] {};
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "EngineChunk.h"
+
+// The static curve: the detector's level in dB against the threshold, through an 18 dB soft
+// knee and the slope, capped at 40 dB of wanted reduction.
+class GainComputer
+{
+public:
+    // Peak Reduction 0 to 100 sets the threshold (-2 to -52 dB); Mode > 0.5 is Limit.
+    void set (float peak, float mode) noexcept;
+
+    // Wanted reduction (dB) for each linked power; n is at most engineChunk.
+    void process (const float* power, float* reduction, int n) noexcept;
+
+    static float wantedReduction (float levelDb, float thresholdDb, float slope) noexcept;
+
+private:
+    float thresholdDb = -16.0f, slope = 0.667f;
+    double levels[engineChunk] {};
+};

@@ -1,0 +1,93 @@
+#include "VectorMaths.h"
+
+#include <cmath>
+
+#if defined (BX_HAVE_LIBMVEC) && defined (__SSE2__) && defined (__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
+ #define BX_LIBMVEC 1
+ #include <immintrin.h>
+
+extern "C"
+{
+    __m128d _ZGVbN2v_exp (__m128d);
+    __m128d _ZGVbN2v_exp10 (__m128d);
+    __m128d _ZGVbN2v_log (__m128d);
+    __m128d _ZGVbN2v_log10 (__m128d);
+    __m128d _ZGVbN2v_tanh (__m128d);
+    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_exp (__m256d);
+    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_exp10 (__m256d);
+    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_log (__m256d);
+    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_log10 (__m256d);
+    __attribute__ ((target ("avx2"))) __m256d _ZGVdN4v_tanh (__m256d);
+}
+
+namespace
+{
+    using Sse = __m128d (*) (__m128d);
+    using Avx = __m256d (*) (__m256d);
+
+    // The last partial group runs through the same kernel on a padded copy.
+    void runSse (Sse f, const double* x, double* y, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 2 <= n; i += 2)
+            _mm_storeu_pd (y + i, f (_mm_loadu_pd (x + i)));
+
+        if (i < n)
+        {
+            double in[2] = { x[i], 1.0 }, out[2];
+            _mm_storeu_pd (out, f (_mm_loadu_pd (in)));
+            y[i] = out[0];
+        }
+    }
+
+    __attribute__ ((target ("avx2"))) void runAvx (Avx f, const double* x, double* y, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+            _mm256_storeu_pd (y + i, f (_mm256_loadu_pd (x + i)));
+
+        if (i < n)
+        {
+            double in[4] = { 1.0, 1.0, 1.0, 1.0 }, out[4];
+
+            for (int j = 0; j < n - i; ++j)
+                in[j] = x[i + j];
+
+            _mm256_storeu_pd (out, f (_mm256_loadu_pd (in)));
+
+            for (int j = 0; j < n - i; ++j)
+                y[i + j] = out[j];
+        }
+    }
+
+    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+    void run (Sse sse, Avx avx, const double* x, double* y, int n) noexcept
+    {
+        if (hasAvx2)
+            runAvx (avx, x, y, n);
+        else
+            runSse (sse, x, y, n);
+    }
+}
+
+namespace vecmath
+{
+void exp (const double* x, double* y, int n) noexcept    { run (_ZGVbN2v_exp, _ZGVdN4v_exp, x, y, n); }
+void exp10 (const double* x, double* y, int n) noexcept  { run (_ZGVbN2v_exp10, _ZGVdN4v_exp10, x, y, n); }
+void log (const double* x, double* y, int n) noexcept    { run (_ZGVbN2v_log, _ZGVdN4v_log, x, y, n); }
+void log10 (const double* x, double* y, int n) noexcept  { run (_ZGVbN2v_log10, _ZGVdN4v_log10, x, y, n); }
+void tanh (const double* x, double* y, int n) noexcept   { run (_ZGVbN2v_tanh, _ZGVdN4v_tanh, x, y, n); }
+}
+#else
+namespace vecmath
+{
+void exp (const double* x, double* y, int n) noexcept    { for (int i = 0; i < n; ++i) y[i] = std::exp (x[i]); }
+void exp10 (const double* x, double* y, int n) noexcept  { for (int i = 0; i < n; ++i) y[i] = std::pow (10.0, x[i]); }
+void log (const double* x, double* y, int n) noexcept    { for (int i = 0; i < n; ++i) y[i] = std::log (x[i]); }
+void log10 (const double* x, double* y, int n) noexcept  { for (int i = 0; i < n; ++i) y[i] = std::log10 (x[i]); }
+void tanh (const double* x, double* y, int n) noexcept   { for (int i = 0; i < n; ++i) y[i] = std::tanh (x[i]); }
+}
+#endif
