@@ -1,6 +1,7 @@
 // What the engine publishes for the screen: the history rings, the current reduction, the
 // block counter, the gain-match correction and the meter taps, read as the editor reads them.
 #include "support/ProcessorDriver.h"
+#include "support/TestEnvironment.h"
 
 #include "family/settings/SharedSettings.h"
 
@@ -213,6 +214,8 @@ TEST (PublishedValues, TruePeakPreferenceIsCopiedAtPreparation)
         d.prepare();
         EXPECT_EQ (d.processor.ioStage().truePeak.load(), preferred);
     }
+
+    bxtest::clearConfigFolder();  // later tests in this process expect no preference
 }
 
 TEST (PublishedValues, MatchIsZeroWhileGainMatchIsOffAndAfterPreparation)
