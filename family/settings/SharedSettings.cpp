@@ -2,6 +2,8 @@
 #include "SettingsFile.h"
 #include "SettingsFileLock.h"
 
+#include <cstdio>
+
 namespace family
 {
 namespace
@@ -46,6 +48,30 @@ juce::PropertiesFile::Options sharedSettingsOptions()
 juce::PropertiesFile::Options meterSettingsOptions()  { return sharedSettingsOptions(); }
 juce::PropertiesFile::Options helpSettingsOptions()   { return sharedSettingsOptions(); }
 
+namespace
+{
+    // The framework saves by deleting the file and then renaming a temporary one over it, so a
+    // crash in between would leave no file at all. Here the complete file is written under a
+    // temporary name first, and rename() replaces the old one in a single step.
+    void saveAtomically (juce::PropertiesFile& properties, const juce::File& target,
+                         const juce::PropertiesFile::Options& options)
+    {
+        const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".saving");
+        temporary.deleteFile();
+
+        {
+            juce::PropertiesFile out (temporary, options);
+            out.getAllProperties() = properties.getAllProperties();
+            if (! out.save())
+                return;
+            out.setNeedsToBeSaved (false);
+        }
+
+        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+            temporary.deleteFile();
+    }
+}
+
 juce::File settingsFileFor (const juce::PropertiesFile::Options& options)
 {
     return options.getDefaultFile();
@@ -68,11 +94,14 @@ void updateSettings (const juce::PropertiesFile::Options& options,
     if (target.existsAsFile() && (! isSafeToParse (target) || ! juce::PropertiesFile (target, options).isValidFile()))
         target.moveFileTo (target.withFileExtension (".settings.unreadable"));
 
-    // Saving writes a temporary file beside the target and renames it into place, so a crash
-    // mid-save never leaves a cut-off file.
     auto file = openSettings (options);
     change (*file);
-    file->saveIfNeeded();
+
+    if (file->needsToBeSaved())
+    {
+        saveAtomically (*file, target, options);
+        file->setNeedsToBeSaved (false);
+    }
 }
 
 bool truePeakPreferred()

@@ -1,6 +1,10 @@
 #include "TestEnvironment.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
 
 namespace bxtest
 {
@@ -22,8 +26,15 @@ void isolateUserFolders()
         return;
     }
 
-    home() = juce::File::createTempFile ("bx-test-home");
-    home().createDirectory();
+    // mkdtemp creates a folder no other process can have: test processes start in parallel, and
+    // two of them sharing a home would delete each other's settings.
+    const auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                             .getChildFile ("bx-test-home.XXXXXX").getFullPathName().toStdString();
+    std::vector<char> path (pattern.begin(), pattern.end());
+    path.push_back ('\0');
+    if (::mkdtemp (path.data()) == nullptr)
+        std::abort();
+    home() = juce::File (path.data());
     ::setenv ("BX_TEST_HOME", home().getFullPathName().toRawUTF8(), 1);
     ::setenv ("HOME", home().getFullPathName().toRawUTF8(), 1);
     ::setenv ("XDG_CONFIG_HOME", home().getChildFile (".config").getFullPathName().toRawUTF8(), 1);
