@@ -61,8 +61,6 @@ IoStrip::IoStrip (IoHost& h) : host (h)
         matchAttachment = std::make_unique<ButtonAttachment> (state, "gainMatch", matchButton);
     }
 
-    bypassButton.setClickingTogglesState (true);
-    noFocus (bypassButton);
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<ButtonAttachment> (state, "bypass", bypassButton);
 

@@ -94,6 +94,7 @@ TEST_F (SwitchFixture, HoverFollowsTheMouseAndLeaves)
 {
     control.mouseMove (uitest::mouseAt (control, 120, 20));
     EXPECT_EQ (control.hovered, 1);
+    EXPECT_TRUE (control.getMouseCursor() == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     control.mouseMove (uitest::mouseAt (control, 10, 20));
     EXPECT_EQ (control.hovered, 0);
     control.mouseExit (uitest::mouseAt (control, 200, 20));
