@@ -1,6 +1,6 @@
 // bx-snapshot: the plug-in window as a picture, for looking at the design without a host.
 //   usage: bx-snapshot --out window.png [--scale 1.0] [--theme light|dark] [--seconds 2]
-//                      [--set parameterID=value]...
+//                      [--set parameterID=value]... [--focus "How much"]
 // The user's settings are never read or written: the run has its own settings folder.
 #include "Snapshot.h"
 
@@ -12,7 +12,7 @@ namespace
     int usage (const char* why)
     {
         std::fprintf (stderr, "bx-snapshot: %s\nusage: bx-snapshot --out FILE.png [--scale S (0.7 to 2.5)] "
-                              "[--theme light|dark] [--seconds T] [--set ID=VALUE]...\n", why);
+                              "[--theme light|dark] [--seconds T] [--set ID=VALUE]... [--focus HELP-WORDS]\n", why);
         return 2;
     }
 
@@ -40,6 +40,7 @@ int main (int argc, char** argv)
         if (arg == "--out")           out = value;
         else if (arg == "--scale")    request.scale = value.getDoubleValue();
         else if (arg == "--seconds")  request.seconds = value.getDoubleValue();
+        else if (arg == "--focus")    request.focus = value;
         else if (arg == "--set" && value.containsChar ('='))
             request.parameters.set (value.upToFirstOccurrenceOf ("=", false, false),
                                     value.fromFirstOccurrenceOf ("=", false, false));

@@ -1,6 +1,7 @@
 #include "Snapshot.h"
 
 #include "family/ui/ScalingEditor.h"
+#include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -40,6 +41,32 @@ namespace
         for (auto* child : root.getChildren())
             forEachTimer (*child, call);
     }
+
+    template <typename Type>
+    Type* find (juce::Component& root)
+    {
+        if (auto* found = dynamic_cast<Type*> (&root))
+            return found;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = find<Type> (*child))
+                return found;
+
+        return nullptr;
+    }
+
+    // The control whose help text starts with `words`.
+    juce::Component* controlWithHelp (juce::Component& root, const juce::String& words)
+    {
+        for (auto* child : root.getChildren())
+        {
+            if (auto* tip = dynamic_cast<juce::SettableTooltipClient*> (child); tip != nullptr && tip->getTooltip().startsWithIgnoreCase (words))
+                return child;
+            if (auto* found = controlWithHelp (*child, words))
+                return found;
+        }
+        return nullptr;
+    }
 }
 
 juce::Image render (const Request& request, juce::String& error)
@@ -78,6 +105,21 @@ juce::Image render (const Request& request, juce::String& error)
         height = scaling->baseHeight;
     }
     editor->setSize (juce::roundToInt (width * request.scale), juce::roundToInt (height * request.scale));
+
+    if (request.focus.isNotEmpty())
+    {
+        auto* content = find<TarnAudioProcessorEditor> (*editor);
+        auto* control = content != nullptr ? controlWithHelp (*content, request.focus) : nullptr;
+        if (control == nullptr)
+        {
+            error = "no control whose help starts with \"" + request.focus + "\"";
+            return {};
+        }
+
+        const auto now = juce::Time::getCurrentTime();
+        content->pressTracker().mouseDown ({ juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
+                                             0.0f, 0.0f, control, control, now, {}, now, 1, false });
+    }
 
     Programme programme;
     juce::AudioBuffer<float> buffer (2, blockSize);
