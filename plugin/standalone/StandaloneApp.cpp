@@ -36,7 +36,14 @@ namespace
 
         void initialise (const juce::String&) override
         {
-            auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false);
+            // Up to four device inputs: the first two are the main input, the next two the
+            // sidechain, so a device with more than two inputs can key the compressor (choose
+            // them under Audio/MIDI Settings). Inputs the device lacks are silent, and a silent
+            // sidechain leaves the detector on the main input.
+            const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channels { { 4, 2 } };
+            auto holder = std::make_unique<juce::StandalonePluginHolder> (appProperties.getUserSettings(), false,
+                                                                          juce::String(), nullptr, channels);
+            enableSidechain (*holder);
 
             if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             {
@@ -83,6 +90,18 @@ namespace
         static juce::String titleWithoutDevice()  { return appName + " - no audio device (Options, Audio/MIDI Settings)"; }
 
     private:
+        static void enableSidechain (juce::StandalonePluginHolder& holder)
+        {
+            auto layout = holder.processor->getBusesLayout();
+            if (layout.inputBuses.size() < 2)
+                return;
+
+            holder.stopPlaying();
+            layout.inputBuses.getReference (1) = juce::AudioChannelSet::stereo();
+            holder.processor->setBusesLayout (layout);
+            holder.startPlaying();
+        }
+
         void changeListenerCallback (juce::ChangeBroadcaster*) override  { showDeviceState(); }
 
         void showDeviceState()
