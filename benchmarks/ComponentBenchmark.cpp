@@ -1,6 +1,6 @@
 // Cost of the engine's expensive components, each alone, in ns per stereo frame at 48 kHz
 // (the "per_frame" column is seconds per stereo frame), on the programme of the whole-frame
-// benchmark cut into 512-sample blocks.
+// benchmark cut into 512-sample blocks. "colour" is the colour stage with the tone inside its loop.
 #include "family/dsp/TruePeak.h"
 #include "family/dsp/Weigher.h"
 #include "plugin/engine/ColourStage.h"
@@ -116,14 +116,16 @@ void colour (benchmark::State& state)
 {
     const auto& p = programme();
     ColourStage c;
+    ToneStage tone;
     c.prepare (rate);
+    tone.prepare (rate);
     c.setAmount ((float) state.range (0));
     float outL[engineChunk], outR[engineChunk];
     float* out[2] = { outL, outR };
 
     perBlock (state, [&] (int start, int n) {
         const float* in[2] = { p.left.data() + start, p.right.data() + start };
-        c.process (p.applied.data() + start, p.gain.data() + start, in, out, 2, n);
+        c.process (p.applied.data() + start, p.gain.data() + start, in, out, 2, n, tone);
         benchmark::DoNotOptimize (outL);
     });
 }

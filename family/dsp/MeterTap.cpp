@@ -11,28 +11,37 @@ namespace family
 {
 namespace
 {
-    // The largest magnitude of a block whose samples are all numbers, or a negative value when
-    // one is not.
-    float peakOfNumbers (const float* x, int n) noexcept
+    struct Scan
+    {
+        float peak = 0.0f;       // the largest magnitude, or negative when a sample is not a number
+        float sumSquares = 0.0f;
+    };
+
+    // One pass over a channel: its peak and its sum of squares (four partial sums, added at the
+    // end; the meters read the sum only as an RMS).
+    Scan scan (const float* x, int n) noexcept
     {
         int i = 0;
-        float peak = 0.0f;
+        float peak = 0.0f, sum = 0.0f;
         bool numbers = true;
 
        #if defined (__SSE2__) || defined (_M_X64)
         const __m128 signMask = _mm_set1_ps (-0.0f);
-        __m128 m = _mm_setzero_ps(), unordered = _mm_setzero_ps();
+        __m128 m = _mm_setzero_ps(), unordered = _mm_setzero_ps(), sums = _mm_setzero_ps();
 
         for (; i + 4 <= n; i += 4)
         {
             const __m128 v = _mm_loadu_ps (x + i);
             m = _mm_max_ps (_mm_andnot_ps (signMask, v), m);
             unordered = _mm_or_ps (unordered, _mm_cmpunord_ps (v, v));
+            sums = _mm_add_ps (sums, _mm_mul_ps (v, v));
         }
 
         alignas (16) float lanes[4];
         _mm_store_ps (lanes, m);
         peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        _mm_store_ps (lanes, sums);
+        sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
         numbers = _mm_movemask_ps (unordered) == 0;
        #endif
 
@@ -41,9 +50,10 @@ namespace
             const float a = std::abs (x[i]);
             numbers = numbers && a == a;
             peak = a > peak ? a : peak;
+            sum += x[i] * x[i];
         }
 
-        return numbers ? peak : -1.0f;
+        return { numbers ? peak : -1.0f, sum };
     }
 }
 
@@ -61,32 +71,14 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
 
     bool anyClip = false;
 
-    // The sums of squares in sample order, both channels in one loop so that their chains of
-    // additions overlap.
-    float sums[2] = {};
-    {
-        const float* x0 = buffer.getReadPointer (0);
-        const float* x1 = buffer.getReadPointer (chans - 1);
-        float sum0 = 0.0f, sum1 = 0.0f;
-
-        for (int i = 0; i < n; ++i)
-        {
-            sum0 += x0[i] * x0[i];
-            sum1 += x1[i] * x1[i];
-        }
-
-        sums[0] = sum0;
-        sums[1] = sum1;
-    }
-
     for (int ch = 0; ch < chans; ++ch)
     {
         const bool tp = truePeakMode.load (std::memory_order_relaxed);
         const float* x = buffer.getReadPointer (ch);
         auto& run = flatRun[ch];
         auto& interpolator = truePeaks[ch];
-        float blockPeak = 0.0f, blockSum = sums[ch];
-        const float peak = peakOfNumbers (x, n);
+        const auto [peak, sum] = scan (x, n);
+        float blockPeak = 0.0f, blockSum = sum;
 
         if (peak >= 0.0f && peak < 0.9995f)
         {

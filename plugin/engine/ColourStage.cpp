@@ -26,7 +26,7 @@ void ColourStage::setAmount (float percent) noexcept
 }
 
 void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                           int channels, int n) noexcept
+                           int channels, int n, ToneStage& tone) noexcept
 {
     // Drive k = 1 + 4Q + 2DQ and bias b = 0.2 Q from the smoothed Color Q and drive D.
     const double q = (double) amount;
@@ -45,17 +45,26 @@ void ColourStage::process (const float* applied, const float* gain, const float*
         offset[i] = -2.0 * (bias[i] * drive[i]);
     }
 
+    auto pass = tone.start (applied, channels, n);
+
     if (! anyActive)
     {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            for (int i = 0; i < n; ++i)
-                out[ch][i] = gain[i] * in[ch][i];
+        const int right = channels > 1 ? 1 : 0;
 
-            if (n > 0)
-                channel[ch].prevIn = (double) out[ch][n - 1];
+        for (int i = 0; i < n; ++i)
+        {
+            float x0 = gain[i] * in[0][i], x1 = gain[i] * in[right][i];
+            pass.step (i, x0, x1);
+            out[0][i] = x0;
+            out[right][i] = x1;
         }
 
+        // The saturator's previous input is the gained sample before the tone.
+        for (int ch = 0; ch < channels; ++ch)
+            if (n > 0)
+                channel[ch].prevIn = (double) (gain[n - 1] * in[ch][n - 1]);
+
+        tone.finish (pass, channels);
         return;
     }
 
@@ -68,7 +77,8 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     for (int ch = 0; ch < channels; ++ch)
         saturate (channel[ch], gain, in[ch], saturated[ch], n);
 
-    blockDc (in, gain, out, channels, n);
+    blockDc (in, gain, out, channels, n, pass);
+    tone.finish (pass, channels);
 }
 
 bool ColourStage::quotients (double* y, int n) noexcept
@@ -152,11 +162,12 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     c.prevIn = inputs[n];
 }
 
-void ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n) noexcept
+void ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
+                           ToneStage::Pass& tone) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their
-    // states in locals, so that the two recursions overlap. While the saturator is idle the
-    // states hold and the compressed input passes.
+    // states in locals, and the tone after it, so that the four recursions overlap. While the
+    // saturator is idle the states hold and the compressed input passes.
     const double R = dcCoeff;
     const int right = channels > 1 ? 1 : 0;
     double yp0 = channel[0].prevOut, hp0 = channel[0].prevDc;
@@ -166,6 +177,7 @@ void ColourStage::blockDc (const float* const* in, const float* gain, float* con
     {
         const double y0 = saturated[0][i], y1 = saturated[right][i];
         const double h0 = y0 - yp0 + R * hp0, h1 = y1 - yp1 + R * hp1;
+        float x0, x1;
 
         if (active[i])
         {
@@ -173,14 +185,18 @@ void ColourStage::blockDc (const float* const* in, const float* gain, float* con
             hp0 = h0;
             yp1 = y1;
             hp1 = h1;
-            out[0][i] = (float) h0;
-            out[right][i] = (float) h1;
+            x0 = (float) h0;
+            x1 = (float) h1;
         }
         else
         {
-            out[0][i] = gain[i] * in[0][i];
-            out[right][i] = gain[i] * in[right][i];
+            x0 = gain[i] * in[0][i];
+            x1 = gain[i] * in[right][i];
         }
+
+        tone.step (i, x0, x1);
+        out[0][i] = x0;
+        out[right][i] = x1;
     }
 
     // In mono the second recursion repeated the first; only one is kept.

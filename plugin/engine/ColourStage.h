@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineChunk.h"
+#include "ToneStage.h"
 
 // Color: a biased tanh saturation after the gain, with first-order antiderivative
 // anti-aliasing, whose drive and bias grow with Color and with the gain reduction (both
@@ -13,10 +14,10 @@ public:
     // Color 0 to 100 %, for the next block.
     void setAmount (float percent) noexcept;
 
-    // For each channel: out = saturate (gain * in). `applied` is the applied reduction (dB)
-    // that drives the stage; n <= engineChunk.
+    // For each channel: out = tone (saturate (gain * in)), the tone stage running inside the
+    // DC blocker's loop. `applied` is the applied reduction (dB) that drives both; n <= engineChunk.
     void process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                  int channels, int n) noexcept;
+                  int channels, int n, ToneStage& tone) noexcept;
 
     // Call after each block with the applied reduction after its last sample.
     void endBlock (float appliedDb) noexcept;
@@ -29,7 +30,8 @@ private:
 
     bool quotients (double* y, int n) noexcept;
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
-    void blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n) noexcept;
+    void blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
+                  ToneStage::Pass& tone) noexcept;
 
     double smoothCoeff = 0, dcCoeff = 0;
     float amount = 0.25f;
