@@ -31,6 +31,17 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     // Drive k = 1 + 4Q + 2DQ and bias b = 0.2 Q from the smoothed Color Q and drive D.
     const double q = (double) amount;
     const double a = smoothCoeff;
+    const double colourBefore = colourSmoothed, driveBefore = driveSmoothed;
+    auto pass = tone.start (applied, channels, n);
+
+    // The smoothed Color moves toward Q and never past it, so with both below the threshold
+    // no sample of the chunk saturates.
+    if (! (q >= 0.0001) && ! (colourSmoothed >= 0.0001))
+    {
+        tone.finish (passThrough (applied, gain, in, out, channels, n, pass), channels);
+        return;
+    }
+
     bool anyActive = false;
 
     for (int i = 0; i < n; ++i)
@@ -45,26 +56,12 @@ void ColourStage::process (const float* applied, const float* gain, const float*
         offset[i] = -2.0 * (bias[i] * drive[i]);
     }
 
-    auto pass = tone.start (applied, channels, n);
-
     if (! anyActive)
     {
-        const int right = channels > 1 ? 1 : 0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            float x0 = gain[i] * in[0][i], x1 = gain[i] * in[right][i];
-            pass.step (i, x0, x1);
-            out[0][i] = x0;
-            out[right][i] = x1;
-        }
-
-        // The saturator's previous input is the gained sample before the tone.
-        for (int ch = 0; ch < channels; ++ch)
-            if (n > 0)
-                channel[ch].prevIn = (double) (gain[n - 1] * in[ch][n - 1]);
-
-        tone.finish (pass, channels);
+        // It fell below the threshold at the chunk's first sample: the same as above.
+        colourSmoothed = colourBefore;
+        driveSmoothed = driveBefore;
+        tone.finish (passThrough (applied, gain, in, out, channels, n, pass), channels);
         return;
     }
 
@@ -77,8 +74,7 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     for (int ch = 0; ch < channels; ++ch)
         saturate (channel[ch], gain, in[ch], saturated[ch], n);
 
-    blockDc (in, gain, out, channels, n, pass);
-    tone.finish (pass, channels);
+    tone.finish (blockDc (in, gain, out, channels, n, pass), channels);
 }
 
 bool ColourStage::quotients (double* y, int n) noexcept
@@ -162,8 +158,41 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     c.prevIn = inputs[n];
 }
 
-void ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                           ToneStage::Pass& tone) noexcept
+ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in,
+                                         float* const* out, int channels, int n, ToneStage::Pass tone) noexcept
+{
+    // While the saturator is idle the compressed input passes to the tone, and the two
+    // smoothers go on, all in one loop so that the recursions overlap. The tone's states are a
+    // by-value local, so the stores to out cannot be taken to change them.
+    const double q = (double) amount, a = smoothCoeff;
+    double colourNow = colourSmoothed, driveNow = driveSmoothed;
+    const int right = channels > 1 ? 1 : 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
+        colourNow += a * (q - colourNow);
+        driveNow += a * (d - driveNow);
+
+        float x0 = gain[i] * in[0][i], x1 = gain[i] * in[right][i];
+        tone.step (i, x0, x1);
+        out[0][i] = x0;
+        out[right][i] = x1;
+    }
+
+    colourSmoothed = colourNow;
+    driveSmoothed = driveNow;
+
+    // The saturator's previous input is the gained sample before the tone.
+    for (int ch = 0; ch < channels; ++ch)
+        if (n > 0)
+            channel[ch].prevIn = (double) (gain[n - 1] * in[ch][n - 1]);
+
+    return tone;
+}
+
+ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
+                                     ToneStage::Pass tone) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their
     // states in locals, and the tone after it, so that the four recursions overlap. While the
@@ -204,6 +233,7 @@ void ColourStage::blockDc (const float* const* in, const float* gain, float* con
     channel[right].prevDc = hp1;
     channel[0].prevOut = yp0;
     channel[0].prevDc = hp0;
+    return tone;
 }
 
 void ColourStage::endBlock (float appliedDb) noexcept

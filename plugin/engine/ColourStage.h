@@ -30,8 +30,10 @@ private:
 
     bool quotients (double* y, int n) noexcept;
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
-    void blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                  ToneStage::Pass& tone) noexcept;
+    ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
+                                 int channels, int n, ToneStage::Pass tone) noexcept;
+    ToneStage::Pass blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
+                             ToneStage::Pass tone) noexcept;
 
     double smoothCoeff = 0, dcCoeff = 0;
     float amount = 0.25f;

@@ -97,7 +97,7 @@ TEST (Engine, MatchesThePerSampleCompressorInEveryConfiguration)
     {
         const Programme programme (c.rate, 12.0, c.level);
 
-        for (int blockSize : { 512, 37 })
+        for (int blockSize : { 512, 37, 1 })
         {
             SCOPED_TRACE (std::string (c.name) + ", blocks of " + std::to_string (blockSize));
             GainReductionHistory engineHistory, scalarHistory;
