@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+
 namespace
 {
 // A value as bx-host is given it, and the same value as a plain number for the processor.
@@ -75,6 +78,94 @@ juce::AudioBuffer<float> renderDirect (const juce::AudioBuffer<float>& main, con
             out.copyFrom (ch, start, buffer, ch, 0, n);
     }
     return out;
+}
+
+// JUCE's VST3 wrapper follows the plug-in's block with data of its own: an int64 zero, its
+// private data (empty while the plug-in has a bypass parameter of its own), that data's size as
+// an int64, then this marker. It reads a block without the marker as the plug-in's alone.
+const juce::String vst3Marker ("JUCEPrivateData");
+
+// Splits a VST3 component block into the plug-in's own block and what the wrapper appended.
+std::pair<juce::MemoryBlock, juce::MemoryBlock> splitVst3Block (const juce::MemoryBlock& block)
+{
+    const auto size = block.getSize();
+    const auto markerSize = (size_t) vst3Marker.length();
+    const auto* bytes = static_cast<const char*> (block.getData());
+    if (size < markerSize + 16 || juce::String (bytes + size - markerSize, markerSize) != vst3Marker)
+        return { block, {} };
+
+    const auto privateSize = (size_t) juce::ByteOrder::littleEndianInt64 (bytes + size - markerSize - 8);
+    if (privateSize > size - markerSize - 16)
+        return { block, {} };
+
+    const auto own = size - markerSize - 16 - privateSize;
+    return { juce::MemoryBlock (bytes, own), juce::MemoryBlock (bytes + own, size - own) };
+}
+
+// Where each format's state file holds the plug-in's block as MemoryBlock base64 text: JUCE's
+// VST3 hosting writes it in the IComponent element of XML behind a "VC2!" header that counts
+// the XML's bytes; the LV2 wrapper stores it as the StateString property in Turtle.
+const juce::String lv2Key ("StateString> \""), quote ("\"");
+
+bool isVst3 (const std::string& plugin) { return plugin == BX_VST3_BUNDLE_PATH; }
+
+std::unique_ptr<juce::XmlElement> readVst3State (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    EXPECT_TRUE (file.loadFileAsData (data)) << file.getFullPathName();
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    EXPECT_TRUE (xml != nullptr && xml->getChildByName ("IComponent") != nullptr) << file.getFullPathName();
+    return xml;
+}
+
+juce::MemoryBlock decode (const juce::String& base64)
+{
+    juce::MemoryBlock block;
+    EXPECT_TRUE (block.fromBase64Encoding (base64)) << base64;
+    return block;
+}
+
+// The plug-in's own block in a state file, without the VST3 wrapper's data.
+juce::MemoryBlock ownBlock (const juce::File& file, const std::string& plugin)
+{
+    if (isVst3 (plugin))
+    {
+        const auto xml = readVst3State (file);
+        return xml == nullptr ? juce::MemoryBlock() : splitVst3Block (decode (xml->getChildElementAllSubText ("IComponent", {}))).first;
+    }
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains (lv2Key)) << text;
+    return decode (text.fromFirstOccurrenceOf (lv2Key, false, false).upToFirstOccurrenceOf (quote, false, false));
+}
+
+// Puts `own` in place of the plug-in's block in a state file; a VST3 file keeps its wrapper's data.
+void replaceOwnBlock (const juce::File& file, const std::string& plugin, const juce::MemoryBlock& own)
+{
+    if (isVst3 (plugin))
+    {
+        const auto xml = readVst3State (file);
+        if (xml == nullptr)
+            return;
+        auto* component = xml->getChildByName ("IComponent");
+        auto block = own;
+        const auto wrapperData = splitVst3Block (decode (component->getAllSubText())).second;
+        block.append (wrapperData.getData(), wrapperData.getSize());
+        component->deleteAllTextElements();
+        component->addTextElement (block.toBase64Encoding());
+
+        juce::MemoryBlock data;
+        juce::AudioProcessor::copyXmlToBinary (*xml, data);
+        EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        return;
+    }
+
+    const auto text = file.loadFileAsString();
+    const auto start = text.indexOf (lv2Key) + lv2Key.length();
+    const auto end = text.indexOf (start, quote);
+    ASSERT_TRUE (start >= lv2Key.length() && end > start) << text;
+    // nullptr keeps the file's line endings (replaceWithText would write CRLF).
+    EXPECT_TRUE (file.replaceWithText (text.replaceSection (start, end - start, own.toBase64Encoding()), false, false, nullptr));
 }
 
 class BxHostRender : public ::testing::Test
@@ -179,6 +270,41 @@ TEST_F (BxHostRender, SavedStateCarriesTheSettingsToTheNextRender)
         renderWithHost (main, nullptr, 48000.0, { "--set", "peak=65", "--set", "mode=1", "--save-state", state }, nullptr, plugin);
         const auto restored = renderWithHost (main, nullptr, 48000.0, { "--state", state }, nullptr, plugin);
         EXPECT_LE (bxtest::largestDifference (restored, direct), tolerance) << plugin;
+    }
+}
+
+TEST_F (BxHostRender, StateSavedInOneFormatRestoresInTheOther)
+{
+    const auto main = bxtest::steppedSine (2, 48000.0, 700.0, { 0.1f, 0.8f, 0.3f }, 0.3);
+    const auto direct = renderDirect (main, nullptr, 48000.0, 512, { { "", "", "peak", 65.0f }, { "", "", "mode", 1.0f } });
+    const std::string vst3 = BX_VST3_BUNDLE_PATH, lv2 = BX_LV2_BUNDLE_PATH;
+
+    // Each format saves the settings, and the defaults into a file that will carry the other
+    // format's block: rendering at the defaults differs, so only that block can make it match.
+    std::map<std::string, juce::File> withSettings, atDefaults;
+    for (const auto& plugin : { vst3, lv2 })
+    {
+        const auto tag = isVst3 (plugin) ? std::string ("vst3") : std::string ("lv2");
+        withSettings[plugin] = file ((tag + "-set.state").c_str());
+        atDefaults[plugin] = file ((tag + "-default.state").c_str());
+        renderWithHost (main, nullptr, 48000.0, { "--set", "peak=65", "--set", "mode=1", "--save-state",
+                                                  withSettings[plugin].getFullPathName().toStdString() }, nullptr, plugin);
+        const auto defaults = renderWithHost (main, nullptr, 48000.0, { "--save-state", atDefaults[plugin].getFullPathName().toStdString() },
+                                              nullptr, plugin);
+        ASSERT_GT (bxtest::largestDifference (defaults, direct), 1.0e-3f) << plugin;
+    }
+
+    // Settings mean the same in both formats: the plug-in's own blocks are byte for byte equal.
+    const auto vst3Own = ownBlock (withSettings[vst3], vst3), lv2Own = ownBlock (withSettings[lv2], lv2);
+    EXPECT_GT (vst3Own.getSize(), 0u);
+    EXPECT_EQ (vst3Own.toBase64Encoding().toStdString(), lv2Own.toBase64Encoding().toStdString());
+
+    for (const auto& [from, to] : { std::pair (vst3, lv2), std::pair (lv2, vst3) })
+    {
+        replaceOwnBlock (atDefaults[to], to, ownBlock (withSettings[from], from));
+        const auto restored = renderWithHost (main, nullptr, 48000.0, { "--state", atDefaults[to].getFullPathName().toStdString() },
+                                              nullptr, to);
+        EXPECT_LE (bxtest::largestDifference (restored, direct), tolerance) << from << " -> " << to;
     }
 }
 
