@@ -1,5 +1,7 @@
 #include "SettingsFileLock.h"
 
+#include <filesystem>
+
 #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
  #include <fcntl.h>
  #include <sys/file.h>
@@ -11,7 +13,12 @@ namespace family
 SettingsFileLock::SettingsFileLock (const juce::File& settingsFile, int timeoutMs)
 {
     auto lockFile = settingsFile.getSiblingFile (settingsFile.getFileName() + ".lock");
-    lockFile.getParentDirectory().createDirectory();
+
+    // Two processes may make the folder at once. The framework's createDirectory() gives up
+    // when the other one has just made a parent, leaving the folder missing and the write
+    // unlocked; std::filesystem takes a folder that now exists as made.
+    std::error_code ignored;
+    std::filesystem::create_directories (lockFile.getParentDirectory().getFullPathName().toStdString(), ignored);
 
    #if JUCE_LINUX || JUCE_BSD || JUCE_MAC
     // flock() locks belong to the open file description, so two threads of one process exclude
