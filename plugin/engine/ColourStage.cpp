@@ -144,15 +144,27 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 
     if (nearlyEqual)
     {
-        // Two nearly equal arguments: the difference quotient is tanh of their midpoint.
-        for (int i = 0; i < n; ++i)
-            ePrev[i] = (u[i] + uPrev[i]) / 2.0;
-
-        vecmath::tanh (ePrev, ePrev, n);
+        // Two nearly equal arguments: the difference quotient is tanh of their midpoint. Such
+        // pairs are few, so only theirs are gathered and computed.
+        int count = 0;
 
         for (int i = 0; i < n; ++i)
+        {
             if (! (std::abs (u[i] - uPrev[i]) > 0.00001))
-                y[i] = (ePrev[i] - offset[i]) / drive[i];
+            {
+                nearIndex[count] = i;
+                ePrev[count] = (u[i] + uPrev[i]) / 2.0;
+                ++count;
+            }
+        }
+
+        vecmath::tanh (ePrev, ePrev, count);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = nearIndex[j];
+            y[i] = (ePrev[j] - offset[i]) / drive[i];
+        }
     }
 
     c.prevIn = inputs[n];

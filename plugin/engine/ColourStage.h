@@ -49,4 +49,5 @@ private:
     double inputs[engineChunk + 1] {}, u[engineChunk] {}, uPrev[engineChunk] {};
     double saturated[2][engineChunk] {};
     double work[2 * engineChunk] {};
+    int nearIndex[engineChunk] {};
 };
