@@ -151,8 +151,7 @@ void IoStage::measureLoudness (const juce::AudioBuffer<float>& main, double& pIn
 
     if (n < 1 || chans < 1)
     {
-        pIn = weigherIn.power (main, sampleRate);
-        pOut = weigherOut.power (main, sampleRate);
+        pIn = pOut = 0.0;
         return;
     }
 

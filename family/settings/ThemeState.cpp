@@ -35,12 +35,14 @@ void ThemeState::attach (juce::ValueTree& stateTree, std::mutex& treeLock)
     followTree();
 }
 
+std::unique_lock<std::mutex> ThemeState::lockTree() const
+{
+    return lock != nullptr ? std::unique_lock<std::mutex> (*lock) : std::unique_lock<std::mutex>();
+}
+
 void ThemeState::setFallback (bool isDarkByDefault)
 {
-    std::unique_lock<std::mutex> guard;
-    if (lock != nullptr)
-        guard = std::unique_lock<std::mutex> (*lock);
-
+    const auto guard = lockTree();
     fallbackDark = isDarkByDefault;
     followTree();
 }
@@ -57,9 +59,7 @@ void ThemeState::toggle()
     const bool b = ! isDark();
 
     {
-        std::unique_lock<std::mutex> guard;
-        if (lock != nullptr)
-            guard = std::unique_lock<std::mutex> (*lock);
+        const auto guard = lockTree();
 
         if (tree != nullptr)
             tree->setProperty (darkModeId, b, nullptr);

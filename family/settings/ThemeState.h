@@ -40,6 +40,9 @@ public:
     static bool parseDarkMode (const juce::var& value);
 
 private:
+    // Holds the tree's lock, when attached to one, until the returned guard goes.
+    std::unique_lock<std::mutex> lockTree() const;
+
     juce::ValueTree* tree = nullptr;
     std::mutex* lock = nullptr;
     bool fallbackDark = false;

@@ -26,23 +26,6 @@ void ToneStage::finish (const Pass& pass, int channels) noexcept
     lowPass[0] = pass.lowPass0;
 }
 
-void ToneStage::process (const float* appliedDb, float* const* audio, int channels, int n) noexcept
-{
-    auto pass = start (appliedDb, channels, n);
-    float* x0 = audio[0];
-    float* x1 = audio[channels > 1 ? 1 : 0];
-
-    for (int i = 0; i < n; ++i)
-    {
-        float s0 = x0[i], s1 = x1[i];
-        pass.step (i, s0, s1);
-        x0[i] = s0;
-        x1[i] = s1;
-    }
-
-    finish (pass, channels);
-}
-
 void ToneStage::sanitise() noexcept
 {
     for (auto& lp : lowPass)

@@ -9,11 +9,9 @@ class ToneStage
 public:
     void prepare (double sampleRate) noexcept;
 
-    // In place on each channel; n <= engineChunk.
-    void process (const float* appliedDb, float* const* audio, int channels, int n) noexcept;
-
-    // The same, one sample at a time inside the loop of the stage before it, so that the two
-    // recursions overlap: start() for the chunk, step() for every sample in order, finish().
+    // Runs one sample at a time inside the loop of the stage before it, so that the two
+    // recursions overlap: start() for the chunk (n <= engineChunk), step() for every sample in
+    // order, finish().
     struct Pass
     {
         const float* amount;
