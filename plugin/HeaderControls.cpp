@@ -11,12 +11,6 @@ namespace
 
     bool isOn (const juce::RangedAudioParameter& p)  { return p.getValue() > 0.5f; }
 
-    // Half-open, as a press on the box's right or bottom edge belongs to what is beside it.
-    bool inside (const juce::Rectangle<float>& box, juce::Point<float> p)
-    {
-        return p.x >= box.getX() && p.x < box.getRight() && p.y >= box.getY() && p.y < box.getBottom();
-    }
-
     void toggle (juce::ParameterAttachment& attachment, const juce::RangedAudioParameter& p)
     {
         attachment.setValueAsCompleteGesture (isOn (p) ? 0.0f : 1.0f);
@@ -99,10 +93,10 @@ void SidechainControl::paint (juce::Graphics& g)
 
     const float hz = filterParameter->convertFrom0to1 (filterParameter->getValue());
     g.setColour (p.textDim);
-    g.drawRoundedRectangle (86.75f, 3.75f, 74.5f, 20.5f, 11.0f, 1.2f);
+    g.drawRoundedRectangle (filterBox.reduced (0.75f), 11.0f, 1.2f);
     g.setColour (on && hz >= 21.0f ? p.text : p.textDim);
     g.setFont (familyFont (11.5f, false));
-    g.drawText (filterText (hz), 86, 3, 76, 22, juce::Justification::centred, true);
+    g.drawText (filterText (hz), filterBox, juce::Justification::centred, true);
 
     if (on && isOn (*listenParameter))
     {
@@ -113,7 +107,7 @@ void SidechainControl::paint (juce::Graphics& g)
     else
     {
         g.setColour (p.textDim);
-        g.drawRoundedRectangle (166.75f, 3.75f, 60.5f, 20.5f, 11.0f, 1.2f);
+        g.drawRoundedRectangle (listenBox.reduced (0.75f), 11.0f, 1.2f);
         g.setColour (on ? p.text : p.textDim);
     }
     g.drawText ("LISTEN", listenBox, juce::Justification::centred, true);
@@ -121,11 +115,13 @@ void SidechainControl::paint (juce::Graphics& g)
 
 void SidechainControl::mouseDown (const juce::MouseEvent& e)
 {
-    if (inside (listenBox, e.position))
+    // Rectangle::contains is half-open: a press on a box's right or bottom edge belongs to
+    // what is beside it.
+    if (listenBox.contains (e.position))
     {
         toggle (listenAttachment, *listenParameter);
     }
-    else if (inside (filterBox, e.position))
+    else if (filterBox.contains (e.position))
     {
         dragging = true;
         dragStartY = e.y;
@@ -154,7 +150,7 @@ void SidechainControl::mouseUp (const juce::MouseEvent&)
 
 void SidechainControl::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (inside (filterBox, e.position))
+    if (filterBox.contains (e.position))
         filterAttachment.setValueAsCompleteGesture (20.0f);
 }
 }

@@ -3,24 +3,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iomanip>
-#include <sstream>
 
 namespace
 {
     juce::String percentText (double value)  { return juce::String (juce::roundToInt (value)) + " %"; }
 
-    // A number with at most six significant digits and no trailing zeros: -16, -15.75.
-    juce::String shortNumber (float value)
-    {
-        std::ostringstream s;
-        s << std::setprecision (6) << value;
-        return s.str();
-    }
-
-    // A published value as the window may trust it: a level that is not finite reads as
-    // silence, a reduction as none.
-    float shownLevel (float db)      { return std::isfinite (db) ? db : -120.0f; }
+    // A published reduction as the readings may trust it: one that is not finite reads as none.
     float shownReduction (float db)  { return std::isfinite (db) ? db : 0.0f; }
 
     // The vendor's emblem: a peak over still water, in the accent colour.
@@ -152,15 +140,20 @@ void TarnAudioProcessorEditor::paint (juce::Graphics& g)
     g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, (float) h, false));
     g.fillAll();
 
-    drawEmblem (g, p, { 30.0f, 20.0f, 16.0f, 24.0f });
+    // The history view repaints itself on every tick and is not opaque, so this runs for its
+    // area 30 times a second: what lies wholly outside the area being drawn is skipped.
+    if (g.clipRegionIntersects ({ 0, 0, w, 58 }))
+    {
+        drawEmblem (g, p, { 30.0f, 20.0f, 16.0f, 24.0f });
 
-    g.setColour (p.text);
-    g.setFont (familyFont (21.0f, true).withExtraKerningFactor (0.1f));
-    g.drawText ("bx tarn", 58, 18, 200, 28, juce::Justification::centredLeft, true);
+        g.setColour (p.text);
+        g.setFont (familyFont (21.0f, true).withExtraKerningFactor (0.1f));
+        g.drawText ("bx tarn", 58, 18, 200, 28, juce::Justification::centredLeft, true);
 
-    g.setColour (p.textDim);
-    g.setFont (familyFont (11.0f, true));
-    g.drawText ("brindle audio", w - 298, 22, 200, 20, juce::Justification::centredRight, true);
+        g.setColour (p.textDim);
+        g.setFont (familyFont (11.0f, true));
+        g.drawText ("brindle audio", w - 298, 22, 200, 20, juce::Justification::centredRight, true);
+    }
 
     // The card behind the history and the knobs.
     const juce::Rectangle<float> card (24.0f, 58.0f, (float) (w - 48), (float) (h - 82));
@@ -170,7 +163,10 @@ void TarnAudioProcessorEditor::paint (juce::Graphics& g)
     g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, std::max (0.0f, card.getWidth() - 1.0f),
                             std::max (0.0f, card.getHeight() - 1.0f), 10.0f, 1.0f);
 
-    // The knob panel, raised by its shadow.
+    // The knob panel, raised by its shadow (radius 10, 2 down).
+    if (! g.clipRegionIntersects (controlRow.expanded (14)))
+        return;
+
     juce::Path panel;
     panel.addRoundedRectangle (controlRow.toFloat(), 12.0f);
     const auto shadowAlpha = (juce::uint8) juce::roundToInt (std::min (0.6f, 0.05f * p.shadowStrength) * 255.0f);
@@ -220,11 +216,10 @@ void TarnAudioProcessorEditor::followTheme()
 
 void TarnAudioProcessorEditor::followSidechain()
 {
-    sidechainSeen[(size_t) (sidechainTick++ % (int) sidechainSeen.size())]
-        = processor.sidechainStage().sidechainActive.load (std::memory_order_relaxed);
+    ticksSinceSidechain = processor.sidechainStage().sidechainActive.load (std::memory_order_relaxed)
+                              ? 0 : std::min (ticksSinceSidechain + 1, sidechainTicks);
 
-    const bool available = std::find (sidechainSeen.begin(), sidechainSeen.end(), true) != sidechainSeen.end();
-    if (available != sidechainShown)
+    if (const bool available = ticksSinceSidechain < sidechainTicks; available != sidechainShown)
     {
         sidechainShown = available;
         sidechainControl.repaint();
@@ -255,8 +250,9 @@ void TarnAudioProcessorEditor::updateFocus()
         grView.showThreshold = true;
         grView.thresholdMarkDb = -0.5f * (float) peakKnob.getValue() - 2.0f;
         grView.focus = family::GrView::peakReduction;
-        grView.caption = juce::String ("Peak reduction").toUpperCase() + "  " + valueText (peakKnob)
-                         + "  (threshold " + shortNumber (grView.thresholdMarkDb) + " dB)";
+        // juce::String prints a number with at most six significant digits: -16, -15.75.
+        grView.caption = family::guideText ("Peak reduction", valueText (peakKnob))
+                         + "  (threshold " + juce::String (grView.thresholdMarkDb) + " dB)";
     }
     else if (holdTracker.on (emphasisKnob))
     {
@@ -289,16 +285,17 @@ void TarnAudioProcessorEditor::updateHistory()
     const auto& h = processor.history();
     grView.live = stalledTicks < 6;
 
-    // An index out of range is never trusted; the copy starts at the oldest point.
+    // An index out of range is never trusted; the copy starts at the oldest point. The view
+    // itself reads values that are not finite as silence.
     const int written = h.historyWrite.load (std::memory_order_acquire);
     const int w = written >= 0 && written < GainReductionHistory::points ? written : 0;
 
     for (int i = 0; i < GainReductionHistory::points; ++i)
     {
         const auto j = (size_t) ((w + i) % GainReductionHistory::points);
-        grView.inLevels[(size_t) i] = shownLevel (h.historyIn[j].load (std::memory_order_relaxed));
-        grView.outLevels[(size_t) i] = shownLevel (h.historyOut[j].load (std::memory_order_relaxed));
-        grView.grLevels[(size_t) i] = shownReduction (h.historyGr[j].load (std::memory_order_relaxed));
+        grView.inLevels[(size_t) i] = h.historyIn[j].load (std::memory_order_relaxed);
+        grView.outLevels[(size_t) i] = h.historyOut[j].load (std::memory_order_relaxed);
+        grView.grLevels[(size_t) i] = h.historyGr[j].load (std::memory_order_relaxed);
     }
 }
 

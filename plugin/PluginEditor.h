@@ -68,10 +68,10 @@ private:
     juce::uint32 lastBlockCount = 0;
     int stalledTicks = 6;
 
-    // The sidechain's availability over the last ticks: the engine sets it afresh in every
-    // block, so one tick may catch it between blocks.
-    std::array<bool, 4> sidechainSeen {};
-    int sidechainTick = 0;
+    // The sidechain counts as available while it was seen in one of the last ticks: the engine
+    // sets it afresh in every block, so one tick may catch it between blocks.
+    static constexpr int sidechainTicks = 4;
+    int ticksSinceSidechain = sidechainTicks;
     bool sidechainShown = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnAudioProcessorEditor)

@@ -120,8 +120,7 @@ void IoStrip::timerCallback()
     if (look.dark != host.ioDark())
     {
         look.setDark (host.ioDark());
-        repaint();
-        sendLookAndFeelChange();
+        sendLookAndFeelChange();  // repaints
     }
 
     const bool shown = host.ioHasMatch() && matchButton.getToggleState();

@@ -3,7 +3,10 @@
 
 #include <cmath>
 
-SegmentedSwitch::SegmentedSwitch (juce::StringArray labels) : items (std::move (labels)) {}
+SegmentedSwitch::SegmentedSwitch (juce::StringArray labels) : items (std::move (labels))
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
 
 int SegmentedSwitch::segmentAt (int x) const noexcept
 {
@@ -13,7 +16,6 @@ int SegmentedSwitch::segmentAt (int x) const noexcept
 
 void SegmentedSwitch::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (juce::MouseCursor::PointingHandCursor);
     const int index = segmentAt (e.x);
 
     if (index != hovered)
@@ -35,7 +37,7 @@ void SegmentedSwitch::mouseExit (const juce::MouseEvent&)
 void SegmentedSwitch::mouseUp (const juce::MouseEvent& e)
 {
     // A press dragged out and released outside is no click.
-    if (e.x >= 0 && e.x < getWidth() && e.y >= 0 && e.y < getHeight())
+    if (getLocalBounds().contains (e.getPosition()))
         userPicked (segmentAt (e.x));
 }
 

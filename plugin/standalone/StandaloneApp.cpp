@@ -76,16 +76,6 @@ namespace
             appProperties.saveIfNeeded();
         }
 
-        void systemRequestedQuit() override
-        {
-            if (window != nullptr)
-                window->pluginHolder->savePluginState();
-            if (headless != nullptr)
-                headless->savePluginState();
-
-            quit();
-        }
-
         // The title a window has while no audio device is open.
         static juce::String titleWithoutDevice()  { return appName + " - no audio device (Options, Audio/MIDI Settings)"; }
 
