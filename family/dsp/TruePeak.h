@@ -34,7 +34,8 @@ namespace family
 
         std::array<float, phases * tapsPerPhase> taps {};
         // The last 31 samples (oldest first) followed by the samples being processed, so that
-        // every estimate reads its 32 samples as one contiguous run.
-        std::array<float, older + chunk> line {};
+        // every estimate reads its 32 samples as one contiguous run; fifteen more floats let the
+        // wide kernel read a whole last group of sixteen.
+        std::array<float, older + chunk + 15> line {};
     };
 }
