@@ -145,14 +145,17 @@ void truePeak (benchmark::State& state)
 
 void kWeighting (benchmark::State& state)
 {
+    // Both loudness weighers as the I/O stage runs them, on the input and on the output.
     const auto& p = programme();
-    family::Weigher weigher;
+    family::Weigher in, out;
     double total = 0.0;
 
     perBlock (state, [&] (int start, int n) {
-        float* channels[2] = { const_cast<float*> (p.left.data() + start), const_cast<float*> (p.right.data() + start) };
-        const juce::AudioBuffer<float> view (channels, 2, n);
-        total += weigher.power (view, rate);
+        const float* dry[2] = { p.left.data() + start, p.right.data() + start };
+        const float* wet[2] = { p.right.data() + start, p.left.data() + start };
+        family::Weigher::Sums sumsIn, sumsOut;
+        family::Weigher::accumulatePair (in, dry, sumsIn, out, wet, sumsOut, 2, n, rate);
+        total += in.finish (sumsIn, 2, n) + out.finish (sumsOut, 2, n);
         benchmark::DoNotOptimize (total);
     });
 }

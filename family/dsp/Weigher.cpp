@@ -7,13 +7,70 @@
  #include <emmintrin.h>
 #endif
 
+#if (defined (__SSE2__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+ #define BX_WEIGHER_FMA 1
+
+namespace
+{
+    const bool hasFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+
+    struct Section
+    {
+        __m256d b0, b1, b2, a1, a2;
+    };
+
+    struct SectionState
+    {
+        __m256d s1, s2;
+    };
+
+    // The section's form with each product added in one rounding: s1 = (b1 x + s2) - a1 y, so
+    // a sample waits on its previous one for two multiply-adds instead of four operations.
+    __attribute__ ((target ("avx2,fma"))) inline __m256d fusedStep (const Section& f, __m256d x, SectionState& s) noexcept
+    {
+        const __m256d y = _mm256_fmadd_pd (f.b0, x, s.s1);
+        s.s1 = _mm256_fnmadd_pd (f.a1, y, _mm256_fmadd_pd (f.b1, x, s.s2));
+        s.s2 = _mm256_fnmadd_pd (f.a2, y, _mm256_mul_pd (f.b2, x));
+        return y;
+    }
+
+    // Four recursions of the two sections in the four lanes of one register. `lanes` holds
+    // each lane's shelf s1, s2, high-pass s1, s2 and running sum; x its input.
+    __attribute__ ((target ("avx2,fma"))) void fusedWeigh (const family::Biquad<double>& shelf, const family::Biquad<double>& highPass,
+                                                           double (&lanes)[5][4], const float* const (&x)[4], int n) noexcept
+    {
+        const auto section = [] (const family::Biquad<double>& f) __attribute__ ((target ("avx2,fma"))) {
+            return Section { _mm256_set1_pd (f.b0), _mm256_set1_pd (f.b1), _mm256_set1_pd (f.b2), _mm256_set1_pd (f.a1), _mm256_set1_pd (f.a2) };
+        };
+        const Section sh = section (shelf), hp = section (highPass);
+        SectionState shelfState { _mm256_loadu_pd (lanes[0]), _mm256_loadu_pd (lanes[1]) };
+        SectionState highPassState { _mm256_loadu_pd (lanes[2]), _mm256_loadu_pd (lanes[3]) };
+        __m256d sum = _mm256_loadu_pd (lanes[4]);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const __m256d in = _mm256_cvtps_pd (_mm_setr_ps (x[0][i], x[1][i], x[2][i], x[3][i]));
+            const __m256d y = fusedStep (hp, fusedStep (sh, in, shelfState), highPassState);
+            sum = _mm256_fmadd_pd (y, y, sum);
+        }
+
+        _mm256_storeu_pd (lanes[0], shelfState.s1);
+        _mm256_storeu_pd (lanes[1], shelfState.s2);
+        _mm256_storeu_pd (lanes[2], highPassState.s1);
+        _mm256_storeu_pd (lanes[3], highPassState.s2);
+        _mm256_storeu_pd (lanes[4], sum);
+    }
+}
+#endif
+
 namespace family
 {
 void Weigher::design (double fs) noexcept
 {
     // BS.1770's pre-filter: a +4 dB high shelf at 1.68 kHz, then a 38 Hz high-pass.
-    shelf = biquad::highShelf (fs, 1681.974450955533, 0.70717524, 1.258914095721333);
-    highPass = biquad::highPass (fs, 38.13547087602444, 0.50032704);
+    shelf = biquad::highShelf (fs, 1681.97445, 0.70717524, 1.258914095721333);
+    highPass = biquad::highPass (fs, 38.13547, 0.50032704);
     designedRate = fs;
 }
 
@@ -98,14 +155,12 @@ double Weigher::power (const juce::AudioBuffer<float>& buffer, double fs) noexce
     if (n < 1 || channels < 1)
         return 0.0;
 
-    Weigher* self[1] = { this };
-    const float* const* x[1] = { buffer.getArrayOfReadPointers() };
-
-    if (channels == 2)
-        weigh<1, 2> (self, x, &sums, n);
-    else
-        weigh<1, 1> (self, x, &sums, n);
-
+    // The engine's paired pass, with a second weigher that only keeps the lanes busy, so that
+    // this measurement is the engine's to the last bit.
+    Weigher idle;
+    Sums idleSums;
+    const float* const* x = buffer.getArrayOfReadPointers();
+    accumulatePair (*this, x, sums, idle, x, idleSums, channels, n, fs);
     return finish (sums, channels, n);
 }
 
@@ -115,6 +170,43 @@ void Weigher::accumulatePair (Weigher& a, const float* const* xa, Sums& sa, Weig
     for (auto* w : { &a, &b })
         if (fs != w->designedRate)
             w->design (fs);
+
+   #if BX_WEIGHER_FMA
+    if (hasFma)
+    {
+        // Lanes: a's channels 0 and r, then b's.
+        const int r = channels > 1 ? 1 : 0;
+        const Weigher* owner[4] = { &a, &a, &b, &b };
+        const int channel[4] = { 0, r, 0, r };
+        const Sums* sums[4] = { &sa, &sa, &sb, &sb };
+        double lanes[5][4];
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto& st = owner[k]->state[channel[k]];
+            lanes[0][k] = st.shelf.s1;
+            lanes[1][k] = st.shelf.s2;
+            lanes[2][k] = st.highPass.s1;
+            lanes[3][k] = st.highPass.s2;
+            lanes[4][k] = sums[k]->channel[channel[k]];
+        }
+
+        fusedWeigh (a.shelf, a.highPass, lanes, { xa[0], xa[r], xb[0], xb[r] }, n);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const int ch = k % 2;
+
+            if (ch > r)
+                continue;  // in mono lanes 1 and 3 repeat channel 0
+
+            (k < 2 ? a : b).state[ch] = { { lanes[0][k], lanes[1][k] }, { lanes[2][k], lanes[3][k] } };
+            (k < 2 ? sa : sb).channel[ch] = lanes[4][k];
+        }
+
+        return;
+    }
+   #endif
 
    #if defined (__SSE2__) || defined (_M_X64)
     // Both weighers share their design: one register holds a weigher's two channels, each lane

@@ -21,8 +21,9 @@ namespace family
         };
 
         // Two weighers over two signals of `channels` channels (1 or 2) and n samples, in one
-        // loop: four recursions side by side wait less than two after two. The arithmetic of
-        // each is that of power().
+        // loop: four recursions side by side wait less than two after two. power() measures
+        // through the same pass. Where the processor has fused multiply-adds (AVX2 and FMA),
+        // each product is added with one rounding instead of two.
         static void accumulatePair (Weigher& a, const float* const* xa, Sums& sa,
                                     Weigher& b, const float* const* xb, Sums& sb,
                                     int channels, int n, double sampleRate) noexcept;
