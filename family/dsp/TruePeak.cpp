@@ -1,4 +1,5 @@
 #include "TruePeak.h"
+#include "CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@
 
 namespace
 {
-    const bool hasFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    const bool hasFma = family::hasFusedMultiplyAdd();
 
     // Sixteen consecutive estimates, eight in the lanes of each of two registers per phase:
     // phase p sums taps[4j + p] times the j-th newest sample of each estimate in order

@@ -1,4 +1,5 @@
 #include "Weigher.h"
+#include "CpuFeatures.h"
 #include "DspGuards.h"
 
 #include <cmath>
@@ -13,7 +14,7 @@
 
 namespace
 {
-    const bool hasFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    const bool hasFma = family::hasFusedMultiplyAdd();
 
     struct Section
     {
