@@ -1,5 +1,6 @@
 #include "IoStage.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace family
@@ -69,11 +70,17 @@ void IoStage::writeDry (const juce::AudioBuffer<float>& main) noexcept
 
     for (int ch = 0; ch < chans; ++ch)
     {
+        // At most two runs: up to the ring's end, then from its start.
         const float* x = main.getReadPointer (ch);
         float* ring = dryRing[ch].data();
 
-        for (int i = 0; i < n; ++i)
-            ring[(dryWrite + i) & (ringSize - 1)] = x[i];
+        for (int done = 0; done < n;)
+        {
+            const int at = (dryWrite + done) & (ringSize - 1);
+            const int span = std::min (n - done, ringSize - at);
+            std::copy (x + done, x + done + span, ring + at);
+            done += span;
+        }
     }
 
     dryWrite = (dryWrite + n) & (ringSize - 1);

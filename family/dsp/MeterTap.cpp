@@ -17,8 +17,9 @@ namespace
         float sumSquares = 0.0f;
     };
 
-    // One pass over a channel: its peak and its sum of squares (four partial sums, added at the
-    // end; the meters read the sum only as an RMS).
+    // One pass over a channel: its peak and its sum of squares (eight partial sums, added at
+    // the end; the meters read the sum only as an RMS). Two sets of registers, so that each
+    // running maximum and sum waits on its own last step only every eight samples.
     Scan scan (const float* x, int n) noexcept
     {
         int i = 0;
@@ -27,20 +28,22 @@ namespace
 
        #if defined (__SSE2__) || defined (_M_X64)
         const __m128 signMask = _mm_set1_ps (-0.0f);
-        __m128 m = _mm_setzero_ps(), unordered = _mm_setzero_ps(), sums = _mm_setzero_ps();
+        __m128 m0 = _mm_setzero_ps(), m1 = m0, sums0 = m0, sums1 = m0, unordered = m0;
 
-        for (; i + 4 <= n; i += 4)
+        for (; i + 8 <= n; i += 8)
         {
-            const __m128 v = _mm_loadu_ps (x + i);
-            m = _mm_max_ps (_mm_andnot_ps (signMask, v), m);
-            unordered = _mm_or_ps (unordered, _mm_cmpunord_ps (v, v));
-            sums = _mm_add_ps (sums, _mm_mul_ps (v, v));
+            const __m128 v0 = _mm_loadu_ps (x + i), v1 = _mm_loadu_ps (x + i + 4);
+            m0 = _mm_max_ps (_mm_andnot_ps (signMask, v0), m0);
+            m1 = _mm_max_ps (_mm_andnot_ps (signMask, v1), m1);
+            unordered = _mm_or_ps (unordered, _mm_cmpunord_ps (v0, v1));
+            sums0 = _mm_add_ps (sums0, _mm_mul_ps (v0, v0));
+            sums1 = _mm_add_ps (sums1, _mm_mul_ps (v1, v1));
         }
 
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, m);
+        _mm_store_ps (lanes, _mm_max_ps (m0, m1));
         peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-        _mm_store_ps (lanes, sums);
+        _mm_store_ps (lanes, _mm_add_ps (sums0, sums1));
         sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
         numbers = _mm_movemask_ps (unordered) == 0;
        #endif
