@@ -12,6 +12,54 @@
  #include <emmintrin.h>
 #endif
 
+#if (defined (__SSE2__) || defined (_M_X64)) && (defined (__GNUC__) || defined (__clang__))
+ #include <immintrin.h>
+ #define BX_RELEASE_AVX2 1
+
+namespace
+{
+    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+
+    // The check of TwoStageRelease::firstMiss, eight samples at a time: the same operations in
+    // the same order as its four-wide and scalar forms. Returns the first miss, or n with the
+    // sample it stopped before (the rest is fewer than eight) in `reached`.
+    __attribute__ ((target ("avx2"))) int firstMissOfEights (const float* wanted, const float* slowBefore, const float* memoryBefore,
+                                                             float fs, float used, int from, int n, int& reached) noexcept
+    {
+        const __m256 ten = _mm256_set1_ps (10.0f), one = _mm256_set1_ps (1.0f), seven = _mm256_set1_ps (7.0f),
+                     base = _mm256_set1_ps (0.6f), rate = _mm256_set1_ps (fs), minusOne = _mm256_set1_ps (-1.0f);
+        const __m256d dOne = _mm256_set1_pd (1.0), half = _mm256_set1_pd (0.5), sixth = _mm256_set1_pd (1.0 / 6.0);
+        const __m256 usedValue = _mm256_set1_ps (used);
+
+        const auto cubic = [&] (__m256d d) __attribute__ ((target ("avx2"))) {
+            return _mm256_add_pd (dOne, _mm256_mul_pd (d, _mm256_add_pd (dOne, _mm256_mul_pd (d, _mm256_add_pd (half, _mm256_mul_pd (d, sixth))))));
+        };
+
+        int i = from;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m256 m = _mm256_min_ps (one, _mm256_div_ps (_mm256_loadu_ps (memoryBefore + i), ten));
+            const __m256 x = _mm256_div_ps (minusOne, _mm256_mul_ps (rate, _mm256_add_ps (base, _mm256_mul_ps (seven, m))));
+            const __m256 k = _mm256_set_m128 (_mm256_cvtpd_ps (cubic (_mm256_cvtps_pd (_mm256_extractf128_ps (x, 1)))),
+                                              _mm256_cvtpd_ps (cubic (_mm256_cvtps_pd (_mm256_castps256_ps128 (x)))));
+            // Bit patterns compared as integers, as the scalar form does (a float compare would
+            // take -0 for +0).
+            const __m256 differs = _mm256_castsi256_ps (_mm256_xor_si256 (_mm256_cmpeq_epi32 (_mm256_castps_si256 (k), _mm256_castps_si256 (usedValue)),
+                                                                          _mm256_set1_epi32 (-1)));
+            const __m256 releasing = _mm256_cmp_ps (_mm256_loadu_ps (wanted + i), _mm256_loadu_ps (slowBefore + i), _CMP_NGT_UQ);
+            const int misses = _mm256_movemask_ps (_mm256_and_ps (differs, releasing));
+
+            if (misses != 0)
+                return i + std::countr_zero ((unsigned) misses);
+        }
+
+        reached = i;
+        return n;
+    }
+}
+#endif
+
 void TwoStageRelease::prepare (double sampleRate) noexcept
 {
     fsF = (float) sampleRate;
@@ -58,6 +106,16 @@ int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float rele
     // samples at a time with the scalar form's operations in the same order.
     const auto used = std::bit_cast<std::uint32_t> (release);
     int i = from;
+
+   #if BX_RELEASE_AVX2
+    if (smallArguments && hasAvx2)
+    {
+        const int miss = firstMissOfEights (wanted, slowBefore, memoryBefore, fsF, release, i, n, i);
+
+        if (miss < n)
+            return miss;
+    }
+   #endif
 
    #if defined (__SSE2__) || defined (_M_X64)
     if (smallArguments)
