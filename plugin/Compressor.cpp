@@ -63,8 +63,9 @@ void TarnCompressor::processChunk (float* const* audio, const float* const* dete
 
     detector.process (detect[0], detect[1], power, n);
     gainComputer.process (power, wanted, n);
-    release.process (wanted, applied, gain, n);
-    colour.process (applied, gain, in, out, channels, n, tone);
+    auto smoothing = colour.smoothing();
+    release.process (wanted, applied, gain, n, smoothing);
+    colour.process (applied, gain, in, out, channels, n, tone, smoothing);
     mix.process (in, out, audio, channels, n);
     historyPoint.process (in, audio, applied, channels, n, history);
 }

@@ -25,43 +25,46 @@ void ColourStage::setAmount (float percent) noexcept
     amount = std::min (std::max (0.01f * percent, 0.0f), 1.0f);
 }
 
+ColourSmoothing ColourStage::smoothing() noexcept
+{
+    return { smoothCoeff, (double) amount, colourSmoothed, driveSmoothed, active, drive, bias, offset };
+}
+
 void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
                            int channels, int n, ToneStage& tone) noexcept
 {
-    // Drive k = 1 + 4Q + 2DQ and bias b = 0.2 Q from the smoothed Color Q and drive D.
-    const double q = (double) amount;
-    const double a = smoothCoeff;
-    const double colourBefore = colourSmoothed, driveBefore = driveSmoothed;
+    auto smoothed = smoothing();
+    smoothed.followed = false;
+    process (applied, gain, in, out, channels, n, tone, smoothed);
+}
+
+void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
+                           int channels, int n, ToneStage& tone, ColourSmoothing smoothed) noexcept
+{
     auto pass = tone.start (applied, channels, n);
 
-    // The smoothed Color moves toward Q and never past it, so with both below the threshold
-    // no sample of the chunk saturates.
-    if (! (q >= 0.0001) && ! (colourSmoothed >= 0.0001))
+    if (smoothing().idle())
     {
-        tone.finish (passThrough (applied, gain, in, out, channels, n, pass), channels);
+        tone.finish (passThrough<true> (applied, gain, in, out, channels, n, pass), channels);
         return;
     }
 
-    bool anyActive = false;
-
-    for (int i = 0; i < n; ++i)
+    // The smoothers normally ran inside the release's loop; otherwise they run here, from the
+    // chunk's first sample.
+    if (! smoothed.followed)
     {
-        const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
-        colourSmoothed += a * (q - colourSmoothed);
-        driveSmoothed += a * (d - driveSmoothed);
-        active[i] = q >= 0.0001 || colourSmoothed >= 0.0001;
-        anyActive |= active[i];
-        drive[i] = 1.0 + 4.0 * colourSmoothed + 2.0 * driveSmoothed * colourSmoothed;
-        bias[i] = (double) 0.2f * colourSmoothed;
-        offset[i] = -2.0 * (bias[i] * drive[i]);
+        smoothed = smoothing();
+
+        for (int i = 0; i < n; ++i)
+            smoothed.step (i, applied[i]);
     }
 
-    if (! anyActive)
+    colourSmoothed = smoothed.colour;
+    driveSmoothed = smoothed.drive;
+
+    if (! smoothed.anyActive)
     {
-        // It fell below the threshold at the chunk's first sample: the same as above.
-        colourSmoothed = colourBefore;
-        driveSmoothed = driveBefore;
-        tone.finish (passThrough (applied, gain, in, out, channels, n, pass), channels);
+        tone.finish (passThrough<false> (applied, gain, in, out, channels, n, pass), channels);
         return;
     }
 
@@ -170,21 +173,26 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     c.prevIn = inputs[n];
 }
 
-ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in,
-                                         float* const* out, int channels, int n, ToneStage::Pass tone) noexcept
+template <bool withSmoothers>
+ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
+                                         int channels, int n, ToneStage::Pass tone) noexcept
 {
-    // While the saturator is idle the compressed input passes to the tone, and the two
-    // smoothers go on, all in one loop so that the recursions overlap. The tone's states are a
-    // by-value local, so the stores to out cannot be taken to change them.
+    // While the saturator is idle the compressed input passes to the tone, and the smoothers,
+    // when they have not run yet, go on in the same loop so that the recursions overlap. The
+    // tone's states and the smoothers are by-value locals, so the stores to out cannot be
+    // taken to change them.
+    const int right = channels > 1 ? 1 : 0;
     const double q = (double) amount, a = smoothCoeff;
     double colourNow = colourSmoothed, driveNow = driveSmoothed;
-    const int right = channels > 1 ? 1 : 0;
 
     for (int i = 0; i < n; ++i)
     {
-        const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
-        colourNow += a * (q - colourNow);
-        driveNow += a * (d - driveNow);
+        if constexpr (withSmoothers)
+        {
+            const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
+            colourNow += a * (q - colourNow);
+            driveNow += a * (d - driveNow);
+        }
 
         float x0 = gain[i] * in[0][i], x1 = gain[i] * in[right][i];
         tone.step (i, x0, x1);

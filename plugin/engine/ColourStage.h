@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourSmoothing.h"
 #include "EngineChunk.h"
 #include "ToneStage.h"
 
@@ -19,6 +20,14 @@ public:
     void process (const float* applied, const float* gain, const float* const* in, float* const* out,
                   int channels, int n, ToneStage& tone) noexcept;
 
+    // The same, with the smoothers already stepped by the release (TwoStageRelease::process)
+    // on a copy of smoothing() taken before it.
+    void process (const float* applied, const float* gain, const float* const* in, float* const* out,
+                  int channels, int n, ToneStage& tone, ColourSmoothing smoothed) noexcept;
+
+    // The smoothers as they stand before the next chunk, writing into this stage's arrays.
+    ColourSmoothing smoothing() noexcept;
+
     // Call after each block with the applied reduction after its last sample.
     void endBlock (float appliedDb) noexcept;
 
@@ -30,6 +39,7 @@ private:
 
     bool quotients (double* y, int n) noexcept;
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
+    template <bool withSmoothers>
     ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
                                  int channels, int n, ToneStage::Pass tone) noexcept;
     ToneStage::Pass blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,

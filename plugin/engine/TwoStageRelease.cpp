@@ -77,8 +77,11 @@ float TwoStageRelease::releaseCoefficient (float memoryDb) const noexcept
     return smallArguments ? expOfSmall (x) : std::exp (x);
 }
 
-void TwoStageRelease::run (const float* wanted, float* applied, int from, int n, float release) noexcept
+template <typename Follower>
+void TwoStageRelease::run (const float* wanted, float* applied, int from, int n, float release, Follower& follower) noexcept
 {
+    // The follower is a local copy, so that the stores below cannot be taken to change it.
+    auto rider = follower;
     float f = fast, s = slow, m = memory;
 
     for (int i = from; i < n; ++i)
@@ -93,8 +96,10 @@ void TwoStageRelease::run (const float* wanted, float* applied, int from, int n,
         const float g = 0.55f * f + 0.45f * s;
         m = g + memoryCoeff * (m - g);
         applied[i] = g;
+        rider.step (i, g);
     }
 
+    follower = rider;
     fast = f;
     slow = s;
     memory = m;
@@ -154,14 +159,37 @@ int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float rele
 
 void TwoStageRelease::process (const float* wanted, float* applied, float* gain, int n) noexcept
 {
+    NoFollower none;
+    processWith (wanted, applied, gain, n, none);
+}
+
+void TwoStageRelease::process (const float* wanted, float* applied, float* gain, int n, ColourSmoothing& smoothing) noexcept
+{
+    if (smoothing.idle())
+        process (wanted, applied, gain, n);
+    else
+        processWith (wanted, applied, gain, n, smoothing);
+}
+
+template <typename Follower>
+void TwoStageRelease::processWith (const float* wanted, float* applied, float* gain, int n, Follower& follower) noexcept
+{
     // The memory moves so slowly that the release coefficient stays the same float for many
     // samples. So the recursion runs with the coefficient of its first sample, every sample is
     // checked afterwards, and the run restarts from the first one that should have had another:
-    // the result is exactly that of computing the coefficient sample by sample.
+    // the result is exactly that of computing the coefficient sample by sample. The follower
+    // rides along the first run only; after a restart it is told it missed samples.
+    NoFollower none;
+
     for (int from = 0; from < n;)
     {
         const float release = releaseCoefficient (memory);
-        run (wanted, applied, from, n, release);
+
+        if (from == 0)
+            run (wanted, applied, from, n, release, follower);
+        else
+            run (wanted, applied, from, n, release, none);
+
         const int miss = firstMiss (wanted, from + 1, n, release);
 
         if (miss >= n)
@@ -171,6 +199,7 @@ void TwoStageRelease::process (const float* wanted, float* applied, float* gain,
         slow = slowBefore[miss];
         memory = memoryBefore[miss];
         from = miss;
+        follower.followed = false;
     }
 
     if (n > 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ColourSmoothing.h"
 #include "EngineChunk.h"
 
 // Turns the wanted reduction into the applied one: a fast stage (10 ms attack, 60 ms release)
@@ -12,6 +13,11 @@ public:
 
     // Applied reduction (dB) and the linear gain 10^(-G/20) for each sample; n <= engineChunk.
     void process (const float* wanted, float* applied, float* gain, int n) noexcept;
+
+    // The same, with the colour stage's smoothers stepped on each applied value inside the
+    // release's loop (unless they are idle()). When a sample had to be redone,
+    // `smoothing.followed` comes back false.
+    void process (const float* wanted, float* applied, float* gain, int n, ColourSmoothing& smoothing) noexcept;
 
     // The applied reduction after the last sample processed.
     float applied() const noexcept  { return last; }
@@ -30,7 +36,17 @@ public:
     }
 
 private:
-    void run (const float* wanted, float* applied, int from, int n, float release) noexcept;
+    struct NoFollower
+    {
+        void step (int, float) noexcept {}
+        bool followed = true;
+    };
+
+    template <typename Follower>
+    void processWith (const float* wanted, float* applied, float* gain, int n, Follower& follower) noexcept;
+
+    template <typename Follower>
+    void run (const float* wanted, float* applied, int from, int n, float release, Follower& follower) noexcept;
     int firstMiss (const float* wanted, int from, int n, float release) noexcept;
 
     float fsF = 48000.0f;

@@ -3,8 +3,11 @@
 #include "support/ProcessorDriver.h"
 #include "support/ScalarCompressor.h"
 
+#include "plugin/engine/TwoStageRelease.h"
+
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -172,4 +175,62 @@ TEST (Engine, OutputDoesNotDependOnTheBlockSize)
             EXPECT_LE (worst, 1e-7f) << c.name << ", blocks of " << sizes[s];
         }
     }
+}
+
+TEST (Engine, ColourSmoothersCarriedByTheReleaseEqualThemSteppedAfterIt)
+{
+    // The release carries the colour stage's smoothers through its loop and must say when a
+    // restart left them stale; whenever it says they are not, they must equal the smoothers
+    // stepped afterwards over the final applied reduction, to the bit.
+    TwoStageRelease release;
+    release.prepare (48000.0);
+    const double coeff = 1.0 - std::exp (-1.0 / (0.03 * 48000.0));
+    double colour = 0.0, drive = 0.0;
+    int carried = 0, restarted = 0;
+
+    struct Arrays
+    {
+        bool active[engineChunk];
+        double k[engineChunk], bias[engineChunk], exponent[engineChunk];
+    } ridden, stepped;
+
+    for (int start = 0; start < 48000 * 10; start += engineChunk)
+    {
+        // Reductions of up to 20 dB in bursts, so that the release and its memory keep moving.
+        float wanted[engineChunk], applied[engineChunk], gain[engineChunk];
+        for (int i = 0; i < engineChunk; ++i)
+        {
+            const double t = (start + i) / 48000.0;
+            wanted[i] = (float) (std::fmod (t, 2.5) < 0.6 ? 20.0 * std::exp (-std::fmod (t, 0.3) * 4.0) : 0.0);
+        }
+
+        ColourSmoothing carriedSmoothers { coeff, 0.5, colour, drive, ridden.active, ridden.k, ridden.bias, ridden.exponent };
+        release.process (wanted, applied, gain, engineChunk, carriedSmoothers);
+
+        ColourSmoothing steppedSmoothers { coeff, 0.5, colour, drive, stepped.active, stepped.k, stepped.bias, stepped.exponent };
+        for (int i = 0; i < engineChunk; ++i)
+            steppedSmoothers.step (i, applied[i]);
+
+        if (carriedSmoothers.followed)
+        {
+            ++carried;
+            ASSERT_EQ (carriedSmoothers.colour, steppedSmoothers.colour) << start;
+            ASSERT_EQ (carriedSmoothers.drive, steppedSmoothers.drive) << start;
+            ASSERT_EQ (carriedSmoothers.anyActive, steppedSmoothers.anyActive) << start;
+            ASSERT_EQ (std::memcmp (ridden.k, stepped.k, sizeof (ridden.k)), 0) << start;
+            ASSERT_EQ (std::memcmp (ridden.bias, stepped.bias, sizeof (ridden.bias)), 0) << start;
+            ASSERT_EQ (std::memcmp (ridden.exponent, stepped.exponent, sizeof (ridden.exponent)), 0) << start;
+            ASSERT_EQ (std::memcmp (ridden.active, stepped.active, sizeof (ridden.active)), 0) << start;
+        }
+        else
+        {
+            ++restarted;
+        }
+
+        colour = steppedSmoothers.colour;
+        drive = steppedSmoothers.drive;
+    }
+
+    EXPECT_GT (carried, 100);
+    EXPECT_GT (restarted, 10);
 }
