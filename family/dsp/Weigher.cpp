@@ -174,44 +174,12 @@ void Weigher::accumulatePair (Weigher& a, const float* const* xa, Sums& sa, Weig
 
    #if BX_WEIGHER_FMA
     if (hasFma)
-    {
-        // Lanes: a's channels 0 and r, then b's.
-        const int r = channels > 1 ? 1 : 0;
-        const Weigher* owner[4] = { &a, &a, &b, &b };
-        const int channel[4] = { 0, r, 0, r };
-        const Sums* sums[4] = { &sa, &sa, &sb, &sb };
-        double lanes[5][4];
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const auto& st = owner[k]->state[channel[k]];
-            lanes[0][k] = st.shelf.s1;
-            lanes[1][k] = st.shelf.s2;
-            lanes[2][k] = st.highPass.s1;
-            lanes[3][k] = st.highPass.s2;
-            lanes[4][k] = sums[k]->channel[channel[k]];
-        }
-
-        fusedWeigh (a.shelf, a.highPass, lanes, { xa[0], xa[r], xb[0], xb[r] }, n);
-
-        for (int k = 0; k < 4; ++k)
-        {
-            const int ch = k % 2;
-
-            if (ch > r)
-                continue;  // in mono lanes 1 and 3 repeat channel 0
-
-            (k < 2 ? a : b).state[ch] = { { lanes[0][k], lanes[1][k] }, { lanes[2][k], lanes[3][k] } };
-            (k < 2 ? sa : sb).channel[ch] = lanes[4][k];
-        }
-
-        return;
-    }
+        return fusedPair (a, xa, sa, b, xb, sb, channels, n);
    #endif
 
    #if defined (__SSE2__) || defined (_M_X64)
     // Both weighers share their design: one register holds a weigher's two channels, each lane
-    // doing exactly the scalar arithmetic of power().
+    // doing the section's arithmetic as written.
     const int r = channels > 1 ? 1 : 0;
     auto pack = [] (double lo, double hi) { return _mm_set_pd (hi, lo); };
     auto lane = [] (__m128d v, int i) { alignas (16) double d[2]; _mm_store_pd (d, v); return d[i]; };
@@ -276,4 +244,40 @@ void Weigher::accumulatePair (Weigher& a, const float* const* xa, Sums& sa, Weig
     sb = sums[1];
    #endif
 }
+
+#if BX_WEIGHER_FMA
+void Weigher::fusedPair (Weigher& a, const float* const* xa, Sums& sa, Weigher& b, const float* const* xb, Sums& sb,
+                         int channels, int n) noexcept
+{
+    // Lanes: a's channels 0 and r, then b's.
+    const int r = channels > 1 ? 1 : 0;
+    const Weigher* owner[4] = { &a, &a, &b, &b };
+    const int channel[4] = { 0, r, 0, r };
+    const Sums* sums[4] = { &sa, &sa, &sb, &sb };
+    double lanes[5][4];
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const auto& st = owner[k]->state[channel[k]];
+        lanes[0][k] = st.shelf.s1;
+        lanes[1][k] = st.shelf.s2;
+        lanes[2][k] = st.highPass.s1;
+        lanes[3][k] = st.highPass.s2;
+        lanes[4][k] = sums[k]->channel[channel[k]];
+    }
+
+    fusedWeigh (a.shelf, a.highPass, lanes, { xa[0], xa[r], xb[0], xb[r] }, n);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        const int ch = k % 2;
+
+        if (ch > r)
+            continue;  // in mono lanes 1 and 3 repeat channel 0
+
+        (k < 2 ? a : b).state[ch] = { { lanes[0][k], lanes[1][k] }, { lanes[2][k], lanes[3][k] } };
+        (k < 2 ? sa : sb).channel[ch] = lanes[4][k];
+    }
+}
+#endif
 }

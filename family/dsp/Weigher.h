@@ -40,6 +40,10 @@ namespace family
             Biquad<double>::State shelf, highPass;
         };
 
+        // accumulatePair where the processor has AVX2 and FMA: the four channels in one register.
+        static void fusedPair (Weigher& a, const float* const* xa, Sums& sa, Weigher& b, const float* const* xb, Sums& sb,
+                               int channels, int n) noexcept;
+
         template <int numWeighers, int numChannels>
         static void weigh (Weigher* const* w, const float* const* const* x, Sums* sums, int n) noexcept;
 
