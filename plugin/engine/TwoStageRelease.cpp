@@ -166,9 +166,15 @@ void TwoStageRelease::process (const float* wanted, float* applied, float* gain,
 void TwoStageRelease::process (const float* wanted, float* applied, float* gain, int n, ColourSmoothing& smoothing) noexcept
 {
     if (smoothing.idle())
+    {
+        // Nothing for the saturator: the colour stage moves them beside its tone.
+        smoothing.followed = false;
         process (wanted, applied, gain, n);
+    }
     else
+    {
         processWith (wanted, applied, gain, n, smoothing);
+    }
 }
 
 template <typename Follower>
