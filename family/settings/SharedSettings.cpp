@@ -58,16 +58,16 @@ namespace
     {
         const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".saving");
         temporary.deleteFile();
+        bool saved = false;
 
         {
             juce::PropertiesFile out (temporary, options);
             out.getAllProperties() = properties.getAllProperties();
-            if (! out.save())
-                return;
-            out.setNeedsToBeSaved (false);
+            saved = out.save();
+            out.setNeedsToBeSaved (false);  // its destructor must not write it again
         }
 
-        if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        if (! saved || std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
             temporary.deleteFile();
     }
 }
