@@ -45,7 +45,6 @@ TarnAudioProcessorEditor::TarnAudioProcessorEditor (TarnAudioProcessor& p)
       attachMix (std::make_unique<SliderAttachment> (p.ioState(), "mix", mixKnob)),
       lastBlockCount (p.history().blockCounter.load (std::memory_order_acquire))
 {
-    look.setDark (false);
     setLookAndFeel (&look);
 
     setUpKnob (peakKnob, 28.0, [] (double v) { return juce::String (v, 1); },
@@ -65,8 +64,6 @@ TarnAudioProcessorEditor::TarnAudioProcessorEditor (TarnAudioProcessor& p)
     addAndMakeVisible (modeSwitch);
 
     grView.look = &look;
-    grView.grRangeDb = 20.0f;
-    grView.showThreshold = false;
     grView.setTooltip ("What the compressor is doing, over the last few seconds. Grey: the level coming in. The line: the level going out. The orange bars hanging from the top are the gain being taken off, and the number on the right is the amount now. The release is slow and remembers how long the compressor has been working.");
     addAndMakeVisible (grView);
 
@@ -115,7 +112,7 @@ void TarnAudioProcessorEditor::resized()
     deltaControl.setBounds (206, 17, 62, 28);
     sidechainControl.setBounds (280, 17, 232, 28);
 
-    historyArea = { 24, 58, w - 48, h - 250 };
+    const juce::Rectangle<int> historyArea { 24, 58, w - 48, h - 250 };
     grView.setBounds (46, 74, std::max (0, w - 92), std::max (0, h - 282));
 
     controlRow = { 34, historyArea.getBottom() + 4, w - 68, 154 };
@@ -283,7 +280,7 @@ void TarnAudioProcessorEditor::updateFocus()
 void TarnAudioProcessorEditor::updateHistory()
 {
     const auto& h = processor.history();
-    grView.live = stalledTicks < 6;
+    grView.live = stalledTicks < stalledLimit;
 
     // An index out of range is never trusted; the copy starts at the oldest point. The view
     // itself reads values that are not finite as silence.
@@ -303,7 +300,7 @@ void TarnAudioProcessorEditor::updateReadings()
 {
     // A value that is not finite is skipped here, so it can never stay in the readings.
     const float now = shownReduction (processor.history().grNowDb.load (std::memory_order_relaxed));
-    const float g = stalledTicks <= 5 ? now : 0.0f;
+    const float g = stalledTicks < stalledLimit ? now : 0.0f;
 
     float& s = grView.grSmoothDb;
     s = g > s ? s + 0.5f * (g - s) : std::max (g, s - 0.7f);

@@ -60,13 +60,15 @@ private:
     ThemeButton themeButton;
     HelpButton helpButton;
     std::unique_ptr<SliderAttachment> attachPeak, attachEmphasis, attachColour, attachMix;
-    juce::Rectangle<int> historyArea, controlRow, modeCell;
+    juce::Rectangle<int> controlRow, modeCell;
     std::array<juce::Rectangle<int>, 4> knobCells;
     family::HoldTracker holdTracker;
     // Starts at the counter's present value, and stalled: a window opened on a processor that
     // is not running shows no activity from before.
+    // After this many timer ticks without a new block the view counts the audio as stopped.
+    static constexpr int stalledLimit = 6;
     juce::uint32 lastBlockCount = 0;
-    int stalledTicks = 6;
+    int stalledTicks = stalledLimit;
 
     // The sidechain counts as available while it was seen in one of the last ticks: the engine
     // sets it afresh in every block, so one tick may catch it between blocks.

@@ -58,11 +58,6 @@ ScalingEditor::~ScalingEditor()
 
     if (std::isfinite (scale) && scale > 0.0)
         family::storeScale (scale);
-
-    outputMeter.reset();
-    inputMeter.reset();
-    strip.reset();
-    content.reset();
 }
 
 juce::PropertiesFile::Options ScalingEditor::sharedOptions() const
