@@ -64,6 +64,6 @@ private:
     HistoryAccumulator historyPoint;
 
     // One chunk between the stages.
-    float power[engineChunk] {}, wanted[engineChunk] {}, applied[engineChunk] {}, gain[engineChunk] {};
-    float dry[2][engineChunk] {}, wet[2][engineChunk] {};
+    float power[chunkStride] {}, wanted[chunkStride] {}, applied[chunkStride] {}, gain[chunkStride] {};
+    float dry[2][chunkStride] {}, wet[2][chunkStride] {};
 };

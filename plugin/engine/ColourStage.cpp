@@ -1,4 +1,5 @@
 #include "ColourStage.h"
+#include "SaturatorPasses.h"
 #include "VectorMaths.h"
 
 #include "family/dsp/Biquad.h"
@@ -6,10 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-#if defined (__SSE2__) || defined (_M_X64)
- #include <emmintrin.h>
-#endif
 
 void ColourStage::prepare (double fs) noexcept
 {
@@ -80,41 +77,6 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     tone.finish (blockDc (in, gain, out, channels, n, pass), channels);
 }
 
-bool ColourStage::quotients (double* y, int n) noexcept
-{
-    // y = (|u| - |u_p| + log (...) - tanh (b k) (u - u_p)) / ((u - u_p) k); returns whether any
-    // pair was nearly equal (|u - u_p| <= 1e-5), whose quotient the caller replaces.
-    int i = 0;
-    bool nearlyEqual = false;
-
-   #if defined (__SSE2__) || defined (_M_X64)
-    const __m128d signMask = _mm_set1_pd (-0.0), tiny = _mm_set1_pd (0.00001);
-    __m128d near = _mm_setzero_pd();
-
-    for (; i + 2 <= n; i += 2)
-    {
-        const __m128d a = _mm_loadu_pd (u + i), b = _mm_loadu_pd (uPrev + i);
-        const __m128d du = _mm_sub_pd (a, b);
-        const __m128d difference = _mm_sub_pd (_mm_add_pd (_mm_sub_pd (_mm_andnot_pd (signMask, a), _mm_andnot_pd (signMask, b)),
-                                                           _mm_loadu_pd (work + i)),
-                                               _mm_mul_pd (_mm_loadu_pd (offset + i), du));
-        _mm_storeu_pd (y + i, _mm_div_pd (difference, _mm_mul_pd (du, _mm_loadu_pd (drive + i))));
-        near = _mm_or_pd (near, _mm_cmpngt_pd (_mm_andnot_pd (signMask, du), tiny));
-    }
-
-    nearlyEqual = _mm_movemask_pd (near) != 0;
-   #endif
-
-    for (; i < n; ++i)
-    {
-        const double du = u[i] - uPrev[i];
-        y[i] = (std::abs (u[i]) - std::abs (uPrev[i]) + work[i] - offset[i] * du) / (du * drive[i]);
-        nearlyEqual |= ! (std::abs (du) > 0.00001);
-    }
-
-    return nearlyEqual;
-}
-
 void ColourStage::saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept
 {
     // Antiderivative anti-aliasing of tanh (k (v + b)) between the previous input and this one:
@@ -127,23 +89,14 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
         inputs[i + 1] = (double) (gain[i] * in[i]);
 
     double* ePrev = work + n;
-
-    for (int i = 0; i < n; ++i)
-    {
-        u[i] = drive[i] * (inputs[i + 1] + bias[i]);
-        uPrev[i] = drive[i] * (inputs[i] + bias[i]);
-        work[i] = -2.0 * std::abs (u[i]);
-        ePrev[i] = -2.0 * std::abs (uPrev[i]);
-    }
-
+    saturator::arguments (drive, bias, inputs, u, uPrev, work, ePrev, n);
     vecmath::exp (work, work, 2 * n);
 
-    for (int i = 0; i < n; ++i)
-        work[i] = (1.0 + work[i]) / (1.0 + ePrev[i]);
-
+    // The ratio of the two exponential terms into work, 1 / ((u - u_p) k) into ePrev.
+    saturator::ratios (drive, u, uPrev, work, ePrev, n);
     vecmath::log (work, work, n);
 
-    const bool nearlyEqual = quotients (y, n);
+    const bool nearlyEqual = saturator::quotients (u, uPrev, work, offset, ePrev, y, n);
 
     if (nearlyEqual)
     {

@@ -37,7 +37,6 @@ private:
         double prevIn = 0, prevOut = 0, prevDc = 0;
     };
 
-    bool quotients (double* y, int n) noexcept;
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
     template <bool withSmoothers>
     ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
@@ -51,13 +50,13 @@ private:
     Channel channel[2];
 
     // Per sample of the chunk, shared by both channels: active flag, drive, bias, tanh (b k).
-    bool active[engineChunk] {};
-    double drive[engineChunk] {}, bias[engineChunk] {}, offset[engineChunk] {};
+    bool active[chunkStride] {};
+    double drive[chunkStride] {}, bias[chunkStride] {}, offset[chunkStride] {};
 
     // Per channel: the previous and current inputs, the saturator's arguments, its output, and
     // room for the exponentials and logarithms.
-    double inputs[engineChunk + 1] {}, u[engineChunk] {}, uPrev[engineChunk] {};
-    double saturated[2][engineChunk] {};
-    double work[2 * engineChunk] {};
-    int nearIndex[engineChunk] {};
+    double inputs[chunkStride + 1] {}, u[chunkStride] {}, uPrev[chunkStride] {};
+    double saturated[2][chunkStride] {};
+    double work[2 * chunkStride] {};
+    int nearIndex[chunkStride] {};
 };

@@ -3,3 +3,8 @@
 // The engine runs a block in chunks of at most this many samples, each stage over the whole
 // chunk before the next, so that its scratch arrays stay small and in the cache.
 constexpr int engineChunk = 256;
+
+// Scratch arrays are declared a little longer than a chunk, so that arrays side by side never
+// start a multiple of 4 KiB apart. A load from one array would otherwise be taken for a load
+// from the store to the other at the same index, and wait for it (4K aliasing).
+constexpr int chunkStride = engineChunk + 16;

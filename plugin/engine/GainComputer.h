@@ -17,5 +17,5 @@ public:
 
 private:
     float thresholdDb = -16.0f, slope = 0.667f;
-    double levels[engineChunk] {};
+    double levels[chunkStride] {};
 };

@@ -35,5 +35,5 @@ public:
 
 private:
     float coeff = 0.0f, lowPass[2] {};
-    float amount[engineChunk] {};
+    float amount[chunkStride] {};
 };

@@ -55,6 +55,6 @@ private:
     float fast = 0, slow = 0, memory = 0, last = 0;
 
     // The states before each sample of the chunk, to restart from any of them.
-    float fastBefore[engineChunk] {}, slowBefore[engineChunk] {}, memoryBefore[engineChunk] {};
-    double exponents[engineChunk] {};
+    float fastBefore[chunkStride] {}, slowBefore[chunkStride] {}, memoryBefore[chunkStride] {};
+    double exponents[chunkStride] {};
 };

@@ -1,0 +1,106 @@
+#include "SaturatorPasses.h"
+
+#include <cmath>
+
+namespace
+{
+    // The loops are plain element-wise code: the compiler vectorises them to the width of the
+    // function they are inlined into.
+    [[gnu::always_inline]] inline void argumentsIn (const double* __restrict k, const double* __restrict bias,
+                                                    const double* __restrict inputs, double* __restrict u,
+                                                    double* __restrict uPrev, double* __restrict exponent,
+                                                    double* __restrict exponentPrev, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            u[i] = k[i] * (inputs[i + 1] + bias[i]);
+            uPrev[i] = k[i] * (inputs[i] + bias[i]);
+            exponent[i] = -2.0 * std::abs (u[i]);
+            exponentPrev[i] = -2.0 * std::abs (uPrev[i]);
+        }
+    }
+
+    [[gnu::always_inline]] inline void ratiosIn (const double* __restrict k, const double* __restrict u,
+                                                 const double* __restrict uPrev, double* __restrict e,
+                                                 double* __restrict ePrev, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double du = u[i] - uPrev[i];
+            const double kept = std::abs (du) > 0.00001 ? 1.0 : 0.0;
+            const double scaled = kept * (du * k[i]) + (1.0 - kept);
+            const double below = 1.0 + ePrev[i];
+            const double r = 1.0 / (below * scaled);
+            e[i] = (1.0 + e[i]) * scaled * r;
+            ePrev[i] = below * r;
+        }
+    }
+
+    [[gnu::always_inline]] inline bool quotientsIn (const double* __restrict u, const double* __restrict uPrev,
+                                                    const double* __restrict logRatio, const double* __restrict offset,
+                                                    const double* __restrict reciprocal, double* __restrict y, int n) noexcept
+    {
+        int near = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double du = u[i] - uPrev[i];
+            y[i] = (std::abs (u[i]) - std::abs (uPrev[i]) + logRatio[i] - offset[i] * du) * reciprocal[i];
+            near += std::abs (du) > 0.00001 ? 0 : 1;
+        }
+
+        return near > 0;
+    }
+
+   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    #define BX_WIDE __attribute__ ((target ("avx2")))
+    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+   #else
+    #define BX_WIDE
+    constexpr bool hasAvx2 = false;
+   #endif
+
+    BX_WIDE void argumentsAvx (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
+                               double* exponent, double* exponentPrev, int n) noexcept
+    {
+        argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
+    }
+
+    BX_WIDE void ratiosAvx (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept
+    {
+        ratiosIn (k, u, uPrev, e, ePrev, n);
+    }
+
+    BX_WIDE bool quotientsAvx (const double* u, const double* uPrev, const double* logRatio, const double* offset,
+                               const double* reciprocal, double* y, int n) noexcept
+    {
+        return quotientsIn (u, uPrev, logRatio, offset, reciprocal, y, n);
+    }
+}
+
+namespace saturator
+{
+void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev, double* exponent,
+                double* exponentPrev, int n) noexcept
+{
+    if (hasAvx2)
+        argumentsAvx (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
+    else
+        argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
+}
+
+void ratios (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept
+{
+    if (hasAvx2)
+        ratiosAvx (k, u, uPrev, e, ePrev, n);
+    else
+        ratiosIn (k, u, uPrev, e, ePrev, n);
+}
+
+bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offset,
+                const double* reciprocal, double* y, int n) noexcept
+{
+    return hasAvx2 ? quotientsAvx (u, uPrev, logRatio, offset, reciprocal, y, n)
+                   : quotientsIn (u, uPrev, logRatio, offset, reciprocal, y, n);
+}
+}

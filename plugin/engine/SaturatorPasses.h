@@ -1,0 +1,23 @@
+#pragma once
+
+// The saturator's element-wise passes over a chunk. Each is written once and compiled twice:
+// for baseline x86-64 and for AVX2, which takes four doubles at a time. Neither uses fused
+// multiply-add, so both give the same bits; the AVX2 form is chosen where the processor has it.
+namespace saturator
+{
+    // u = k (v + b) and u_p = k (v_p + b) for v = inputs[i + 1], v_p = inputs[i], and the
+    // exponents -2|u|, -2|u_p| for the exponentials that follow.
+    void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
+                    double* exponent, double* exponentPrev, int n) noexcept;
+
+    // From e = e^-2|u| and e_p = e^-2|u_p| (in place): the ratio (1 + e) / (1 + e_p), whose
+    // logarithm the quotient needs, into e, and 1 / ((u - u_p) k) into e_p. Both come from
+    // one division, 1 / ((1 + e_p)(u - u_p) k). For nearly equal pairs (|u - u_p| <= 1e-5),
+    // whose quotient the caller replaces, (u - u_p) k counts as 1 so that nothing overflows.
+    void ratios (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept;
+
+    // y = (|u| - |u_p| + logRatio - tanh (b k) (u - u_p)) / ((u - u_p) k), with the reciprocal
+    // from ratios(). Returns whether any pair was nearly equal.
+    bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offset,
+                    const double* reciprocal, double* y, int n) noexcept;
+}
