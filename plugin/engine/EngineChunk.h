@@ -4,7 +4,8 @@
 // chunk before the next, so that its scratch arrays stay small and in the cache.
 constexpr int engineChunk = 256;
 
-// Scratch arrays are declared a little longer than a chunk, so that arrays side by side never
-// start a multiple of 4 KiB apart. A load from one array would otherwise be taken for a load
-// from the store to the other at the same index, and wait for it (4K aliasing).
+// Scratch arrays are declared a little longer than a chunk, so that arrays declared side by
+// side never start exactly 4 KiB apart. A load from one of them would otherwise look, to the
+// processor, like a load from a pending store to the other at the same index, and wait for it
+// (4K aliasing).
 constexpr int chunkStride = engineChunk + 16;

@@ -27,6 +27,8 @@ namespace
         for (int i = 0; i < n; ++i)
         {
             const double du = u[i] - uPrev[i];
+            // A select written as arithmetic, so that the loop has no branch and vectorises:
+            // 1 * x + 0 and 0 * x + 1 are exact for any finite x.
             const double kept = std::abs (du) > 0.00001 ? 1.0 : 0.0;
             const double scaled = kept * (du * k[i]) + (1.0 - kept);
             const double below = 1.0 + ePrev[i];
