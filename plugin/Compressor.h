@@ -52,7 +52,9 @@ public:
     }
 
 private:
-    void processChunk (float* const* audio, const float* const* detect, int channels, int n,
+    // One chunk from its detected power; `next` is the next chunk's detection, which runs
+    // inside this chunk's colour stage.
+    void processChunk (float* const* audio, const float* chunkPower, EmphasisDetector::Pass& next, int channels, int n,
                        GainReductionHistory& history) noexcept;
 
     EmphasisDetector detector;
@@ -63,7 +65,7 @@ private:
     MixRamp mix;
     HistoryAccumulator historyPoint;
 
-    // One chunk between the stages.
-    float power[chunkStride] {}, wanted[chunkStride] {}, applied[chunkStride] {}, gain[chunkStride] {};
+    // One chunk between the stages; the detected power of this chunk and of the next.
+    float power[2][chunkStride] {}, wanted[chunkStride] {}, applied[chunkStride] {}, gain[chunkStride] {};
     float dry[2][chunkStride] {}, wet[2][chunkStride] {};
 };

@@ -8,6 +8,32 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+    // Runs sample (i) for the chunk's n samples and, in the same loop, the detection of the
+    // next chunk, so that the two stages' waits on their previous samples overlap.
+    template <typename Sample>
+    [[gnu::always_inline]] inline EmphasisDetector::Pass carry (const Sample& sample, int n, EmphasisDetector::Pass rider) noexcept
+    {
+        const int both = std::min (n, rider.length);
+        int i = 0;
+
+        for (; i < both; ++i)
+        {
+            sample (i);
+            rider.step (i);
+        }
+
+        for (; i < n; ++i)
+            sample (i);
+
+        for (int j = both; j < rider.length; ++j)
+            rider.step (j);
+
+        return rider;
+    }
+}
+
 void ColourStage::prepare (double fs) noexcept
 {
     smoothCoeff = 1.0 - std::exp (-1.0 / (0.03 * fs));
@@ -28,21 +54,22 @@ ColourSmoothing ColourStage::smoothing() noexcept
 }
 
 void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                           int channels, int n, ToneStage& tone) noexcept
+                           int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider) noexcept
 {
     auto smoothed = smoothing();
     smoothed.followed = false;
-    process (applied, gain, in, out, channels, n, tone, smoothed);
+    process (applied, gain, in, out, channels, n, tone, rider, smoothed);
 }
 
 void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                           int channels, int n, ToneStage& tone, ColourSmoothing smoothed) noexcept
+                           int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider,
+                           ColourSmoothing smoothed) noexcept
 {
     auto pass = tone.start (applied, channels, n);
 
     if (smoothing().idle())
     {
-        tone.finish (passThrough<true> (applied, gain, in, out, channels, n, pass), channels);
+        tone.finish (passThrough<true> (applied, gain, in, out, channels, n, pass, rider), channels);
         return;
     }
 
@@ -61,7 +88,7 @@ void ColourStage::process (const float* applied, const float* gain, const float*
 
     if (! smoothed.anyActive)
     {
-        tone.finish (passThrough<false> (applied, gain, in, out, channels, n, pass), channels);
+        tone.finish (passThrough<false> (applied, gain, in, out, channels, n, pass, rider), channels);
         return;
     }
 
@@ -74,7 +101,7 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     for (int ch = 0; ch < channels; ++ch)
         saturate (channel[ch], gain, in[ch], saturated[ch], n);
 
-    tone.finish (blockDc (in, gain, out, channels, n, pass), channels);
+    tone.finish (blockDc (in, gain, out, channels, n, pass, rider), channels);
 }
 
 void ColourStage::saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept
@@ -128,18 +155,17 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 
 template <bool withSmoothers>
 ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
-                                         int channels, int n, ToneStage::Pass tone) noexcept
+                                         int channels, int n, ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept
 {
     // While the saturator is idle the compressed input passes to the tone, and the smoothers,
     // when they have not run yet, go on in the same loop so that the recursions overlap. The
-    // tone's states and the smoothers are by-value locals, so the stores to out cannot be
-    // taken to change them.
+    // tone's states, the smoothers and the rider are by-value locals, so the stores to out
+    // cannot be taken to change them.
     const int right = channels > 1 ? 1 : 0;
     const double q = (double) amount, a = smoothCoeff;
     double colourNow = colourSmoothed, driveNow = driveSmoothed;
 
-    for (int i = 0; i < n; ++i)
-    {
+    const auto sample = [&] (int i) {
         if constexpr (withSmoothers)
         {
             const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
@@ -147,12 +173,12 @@ ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gai
             driveNow += a * (d - driveNow);
         }
 
-        float x0 = gain[i] * in[0][i], x1 = gain[i] * in[right][i];
-        tone.step (i, x0, x1);
-        out[0][i] = x0;
-        out[right][i] = x1;
-    }
+        const FloatLanes x = tone.step (i, gain[i] * FloatLanes { in[0][i], in[right][i], 0.0f, 0.0f });
+        out[0][i] = x[0];
+        out[right][i] = x[1];
+    };
 
+    rider = carry (sample, n, rider);
     colourSmoothed = colourNow;
     driveSmoothed = driveNow;
 
@@ -165,47 +191,43 @@ ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gai
 }
 
 ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                                     ToneStage::Pass tone) noexcept
+                                     ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their
     // states in locals, and the tone after it, so that the four recursions overlap. While the
     // saturator is idle the states hold and the compressed input passes.
     const double R = dcCoeff;
     const int right = channels > 1 ? 1 : 0;
-    double yp0 = channel[0].prevOut, hp0 = channel[0].prevDc;
-    double yp1 = channel[right].prevOut, hp1 = channel[right].prevDc;
+    DoubleLanes yp { channel[0].prevOut, channel[right].prevOut }, hp { channel[0].prevDc, channel[right].prevDc };
 
-    for (int i = 0; i < n; ++i)
-    {
-        const double y0 = saturated[0][i], y1 = saturated[right][i];
-        const double h0 = y0 - yp0 + R * hp0, h1 = y1 - yp1 + R * hp1;
-        float x0, x1;
+    const auto sample = [&] (int i) {
+        const DoubleLanes y { saturated[0][i], saturated[right][i] };
+        const DoubleLanes h = y - yp + R * hp;
+        FloatLanes x;
 
         if (active[i])
         {
-            yp0 = y0;
-            hp0 = h0;
-            yp1 = y1;
-            hp1 = h1;
-            x0 = (float) h0;
-            x1 = (float) h1;
+            yp = y;
+            hp = h;
+            x = FloatLanes { (float) h[0], (float) h[1], 0.0f, 0.0f };
         }
         else
         {
-            x0 = gain[i] * in[0][i];
-            x1 = gain[i] * in[right][i];
+            x = gain[i] * FloatLanes { in[0][i], in[right][i], 0.0f, 0.0f };
         }
 
-        tone.step (i, x0, x1);
-        out[0][i] = x0;
-        out[right][i] = x1;
-    }
+        x = tone.step (i, x);
+        out[0][i] = x[0];
+        out[right][i] = x[1];
+    };
+
+    rider = carry (sample, n, rider);
 
     // In mono the second recursion repeated the first; only one is kept.
-    channel[right].prevOut = yp1;
-    channel[right].prevDc = hp1;
-    channel[0].prevOut = yp0;
-    channel[0].prevDc = hp0;
+    channel[right].prevOut = yp[1];
+    channel[right].prevDc = hp[1];
+    channel[0].prevOut = yp[0];
+    channel[0].prevDc = hp[0];
     return tone;
 }
 

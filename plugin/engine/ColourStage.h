@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ColourSmoothing.h"
+#include "EmphasisDetector.h"
 #include "EngineChunk.h"
 #include "ToneStage.h"
 
@@ -17,13 +18,16 @@ public:
 
     // For each channel: out = tone (saturate (gain * in)), the tone stage running inside the
     // DC blocker's loop. `applied` is the applied reduction (dB) that drives both; n <= engineChunk.
+    // The next chunk's detection (`rider`, of length 0 when there is none) runs in the same
+    // loop, so that its wait on each previous sample overlaps the DC blocker's and the tone's.
     void process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                  int channels, int n, ToneStage& tone) noexcept;
+                  int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider) noexcept;
 
     // The same, with the smoothers already stepped by the release (TwoStageRelease::process)
     // on a copy of smoothing() taken before it.
     void process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                  int channels, int n, ToneStage& tone, ColourSmoothing smoothed) noexcept;
+                  int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider,
+                  ColourSmoothing smoothed) noexcept;
 
     // The smoothers as they stand before the next chunk, writing into this stage's arrays.
     ColourSmoothing smoothing() noexcept;
@@ -40,9 +44,9 @@ private:
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
     template <bool withSmoothers>
     ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
-                                 int channels, int n, ToneStage::Pass tone) noexcept;
+                                 int channels, int n, ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept;
     ToneStage::Pass blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                             ToneStage::Pass tone) noexcept;
+                             ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept;
 
     double smoothCoeff = 0, dcCoeff = 0;
     float amount = 0.25f;

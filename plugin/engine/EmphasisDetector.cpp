@@ -21,43 +21,38 @@ void EmphasisDetector::setEmphasis (float percent) noexcept
     emphasis = family::biquad::highShelf (fs, 3000.0, family::biquad::butterworthQ, A).as<float>();
 }
 
+EmphasisDetector::Pass EmphasisDetector::start (const float* left, const float* right, float* power, int n) const noexcept
+{
+    const auto& f = emphasis;
+    const auto both = [] (float v) { return FloatLanes { v, v, 0.0f, 0.0f }; };
+    const bool stereo = right != nullptr;
+    const int r = stereo ? 1 : 0;
+    return { both (f.b0), both (f.b1), both (f.b2), both (f.a1), both (f.a2), both (coeff),
+             FloatLanes { state[0].s1, state[r].s1, 0.0f, 0.0f }, FloatLanes { state[0].s2, state[r].s2, 0.0f, 0.0f },
+             FloatLanes { meanSquare[0], meanSquare[r], 0.0f, 0.0f },
+             left, stereo ? right : left, power, n, stereo };
+}
+
+void EmphasisDetector::finish (const Pass& pass) noexcept
+{
+    if (pass.stereo)
+    {
+        state[1] = { pass.s1[1], pass.s2[1] };
+        meanSquare[1] = pass.mean[1];
+    }
+
+    state[0] = { pass.s1[0], pass.s2[0] };
+    meanSquare[0] = pass.mean[0];
+}
+
 void EmphasisDetector::process (const float* left, const float* right, float* power, int n) noexcept
 {
-    const auto f = emphasis;
-    const float c = coeff;
-    auto sL = state[0];
-    float pL = meanSquare[0];
+    auto pass = start (left, right, power, n);
 
-    if (right == nullptr)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float y = f.process (left[i], sL);
-            pL += c * (y * y - pL);
-            power[i] = std::max (pL, 0.0f);
-        }
-    }
-    else
-    {
-        // Both channels in one loop, so that each recursion's wait hides the other's.
-        auto sR = state[1];
-        float pR = meanSquare[1];
+    for (int i = 0; i < n; ++i)
+        pass.step (i);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const float yL = f.process (left[i], sL);
-            const float yR = f.process (right[i], sR);
-            pL += c * (yL * yL - pL);
-            pR += c * (yR * yR - pR);
-            power[i] = std::max (pR, std::max (pL, 0.0f));
-        }
-
-        state[1] = sR;
-        meanSquare[1] = pR;
-    }
-
-    state[0] = sL;
-    meanSquare[0] = pL;
+    finish (pass);
 }
 
 void EmphasisDetector::sanitise() noexcept

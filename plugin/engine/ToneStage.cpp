@@ -30,14 +30,14 @@ ToneStage::Pass ToneStage::start (const float* appliedDb, int channels, int n) n
     for (; i < n; ++i)
         amount[i] = 0.3f * std::min (appliedDb[i] / 12.0f, 1.0f);
 
-    return { amount, coeff, lowPass[0], lowPass[channels > 1 ? 1 : 0] };
+    return { amount, FloatLanes { coeff, coeff, 0.0f, 0.0f }, FloatLanes { lowPass[0], lowPass[channels > 1 ? 1 : 0], 0.0f, 0.0f } };
 }
 
 void ToneStage::finish (const Pass& pass, int channels) noexcept
 {
     // In mono the second recursion repeated the first; only one is kept.
-    lowPass[channels > 1 ? 1 : 0] = pass.lowPass1;
-    lowPass[0] = pass.lowPass0;
+    lowPass[channels > 1 ? 1 : 0] = pass.lowPass[1];
+    lowPass[0] = pass.lowPass[0];
 }
 
 void ToneStage::sanitise() noexcept

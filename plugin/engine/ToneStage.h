@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EngineChunk.h"
+#include "Lanes.h"
 
 // Darkens the sound toward a 6 kHz one-pole low-pass, by up to 30 % as the applied reduction
 // reaches 12 dB, whatever Color is set to.
@@ -15,16 +16,13 @@ public:
     struct Pass
     {
         const float* amount;
-        float k, lowPass0, lowPass1;
+        FloatLanes k, lowPass;
 
-        // Both channels of sample i (in mono the second repeats the first).
-        void step (int i, float& x0, float& x1) noexcept
+        // Both channels of sample i side by side (in mono the second repeats the first).
+        [[gnu::always_inline]] FloatLanes step (int i, FloatLanes x) noexcept
         {
-            const float s0 = x0, s1 = x1;
-            lowPass0 = s0 + k * (lowPass0 - s0);
-            lowPass1 = s1 + k * (lowPass1 - s1);
-            x0 = s0 + (lowPass0 - s0) * amount[i];
-            x1 = s1 + (lowPass1 - s1) * amount[i];
+            lowPass = x + k * (lowPass - x);
+            return x + (lowPass - x) * amount[i];
         }
     };
 
