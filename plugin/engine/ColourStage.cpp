@@ -115,15 +115,46 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     for (int i = 0; i < n; ++i)
         inputs[i + 1] = (double) (gain[i] * in[i]);
 
-    double* ePrev = work + n;
-    saturator::arguments (drive, bias, inputs, u, uPrev, work, ePrev, n);
-    vecmath::exp (work, work, 2 * n);
+    // e^-2|u| of each sample into e[1..n], e[0] the previous sample's. u_p differs from the
+    // previous sample's u only by the smoothers' step in k and b, so e^-2|u_p| comes from
+    // that sample's exponential and a short series; the rare pairs too far apart for the
+    // series get their own exponential.
+    double* e = work;
+    double* ePrev = work + chunkStride + 1;
+    exponent[0] = c.lastExponent;
+    e[0] = c.lastExp;
+    saturator::arguments (drive, bias, inputs, u, uPrev, exponent + 1, exponentPrev, n);
+    vecmath::exp (exponent + 1, e + 1, n);
 
-    // The ratio of the two exponential terms into work, 1 / ((u - u_p) k) into ePrev.
-    saturator::ratios (drive, u, uPrev, work, ePrev, n);
-    vecmath::log (work, work, n);
+    if (saturator::shiftedExp (exponentPrev, exponent, e, ePrev, n) > 0)
+    {
+        int count = 0;
 
-    const bool nearlyEqual = saturator::quotients (u, uPrev, work, offset, ePrev, y, n);
+        for (int i = 0; i < n; ++i)
+        {
+            if (! (std::abs (exponentPrev[i] - exponent[i]) <= saturator::shiftLimit))
+            {
+                nearIndex[count] = i;
+                y[count] = exponentPrev[i];
+                ++count;
+            }
+        }
+
+        vecmath::exp (y, y, count);
+
+        for (int j = 0; j < count; ++j)
+            ePrev[nearIndex[j]] = y[j];
+    }
+
+    c.lastExponent = exponent[n];
+    c.lastExp = e[n];
+
+    // The ratio of the two exponential terms into e, 1 / ((u - u_p) k) into ePrev.
+    e += 1;
+    saturator::ratios (drive, u, uPrev, e, ePrev, n);
+    vecmath::log (e, e, n);
+
+    const bool nearlyEqual = saturator::quotients (u, uPrev, e, offset, ePrev, y, n);
 
     if (nearlyEqual)
     {
@@ -238,7 +269,7 @@ void ColourStage::endBlock (float appliedDb) noexcept
 
     // A NaN or Inf must not stay in the recursions.
     for (auto& c : channel)
-        if (! family::allFinite (c.prevIn, c.prevOut, c.prevDc))
+        if (! family::allFinite (c.prevIn, c.prevOut, c.prevDc, c.lastExponent, c.lastExp))
             c = {};
 
     if (! family::allFinite (colourSmoothed, driveSmoothed, lastDriveTarget))

@@ -39,6 +39,7 @@ private:
     struct Channel
     {
         double prevIn = 0, prevOut = 0, prevDc = 0;
+        double lastExponent = 0, lastExp = 1; // the chunk's last -2|u| and its exponential
     };
 
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
@@ -57,9 +58,11 @@ private:
     bool active[chunkStride] {};
     double drive[chunkStride] {}, bias[chunkStride] {}, offset[chunkStride] {};
 
-    // Per channel: the previous and current inputs, the saturator's arguments, its output, and
-    // room for the exponentials and logarithms.
+    // Per channel: the previous and current inputs, the saturator's arguments and exponents
+    // (the first of them the previous chunk's last), its output, and room for the
+    // exponentials and logarithms.
     double inputs[chunkStride + 1] {}, u[chunkStride] {}, uPrev[chunkStride] {};
+    double exponent[chunkStride + 1] {}, exponentPrev[chunkStride] {};
     double saturated[2][chunkStride] {};
     double work[2 * chunkStride] {};
     int nearIndex[chunkStride] {};

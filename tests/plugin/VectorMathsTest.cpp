@@ -1,4 +1,5 @@
 // The engine's element-wise maths against the C library over the ranges the engine uses.
+#include "plugin/engine/SaturatorPasses.h"
 #include "plugin/engine/TwoStageRelease.h"
 #include "plugin/engine/VectorMaths.h"
 
@@ -47,6 +48,43 @@ TEST (VectorMaths, AgreesWithTheScalarFunctionsToAFewUlps)
 
         EXPECT_LE (worstUlps, 4.0) << c.name;
     }
+}
+
+TEST (VectorMaths, ShiftedExpAgreesWithExpToAFewUlpsAndReportsFarPairs)
+{
+    // The saturator's exponents -2|u| from 0 down to where e^x underflows, each shifted from a
+    // neighbour up to 1/64 away (and, for every eighth, up to 1/16 away: too far for the series).
+    constexpr int n = 1 << 20;
+    std::vector<double> x (n), a (n), expA (n), y (n);
+    int farExpected = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = (size_t) i;
+        x[at] = -700.0 * (double) i / (n - 1);
+        const double step = (i % 8 == 7 ? 1.0 / 16.0 : saturator::shiftLimit) * std::sin (0.37 * i);
+        a[at] = std::min (x[at] + step, 0.0);
+        expA[at] = std::exp (a[at]);
+        farExpected += i < n - 1 && ! (std::abs (x[at] - a[at]) <= saturator::shiftLimit) ? 1 : 0;
+    }
+
+    // An odd count, so that the last element goes through the vector loop's tail.
+    EXPECT_EQ (saturator::shiftedExp (x.data(), a.data(), expA.data(), y.data(), n - 1), farExpected);
+    EXPECT_GT (farExpected, n / 20);
+
+    double worstUlps = 0.0;
+    for (int i = 0; i < n - 1; ++i)
+    {
+        const auto at = (size_t) i;
+        if (std::abs (x[at] - a[at]) > saturator::shiftLimit)
+            continue;
+
+        const double expected = std::exp (x[at]);
+        const double ulp = std::max (expected, std::numeric_limits<double>::min()) * std::numeric_limits<double>::epsilon();
+        worstUlps = std::max (worstUlps, std::abs (y[at] - expected) / ulp);
+    }
+
+    EXPECT_LE (worstUlps, 4.0);
 }
 
 TEST (VectorMaths, ReleaseCubicRoundsLikeExpForEveryReachableArgument)
