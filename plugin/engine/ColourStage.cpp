@@ -126,25 +126,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     saturator::arguments (drive, bias, inputs, u, uPrev, exponent + 1, exponentPrev, n);
     vecmath::exp (exponent + 1, e + 1, n);
 
-    if (saturator::shiftedExp (exponentPrev, exponent, e, ePrev, n) > 0)
-    {
-        int count = 0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            if (! (std::abs (exponentPrev[i] - exponent[i]) <= saturator::shiftLimit))
-            {
-                nearIndex[count] = i;
-                y[count] = exponentPrev[i];
-                ++count;
-            }
-        }
-
-        vecmath::exp (y, y, count);
-
-        for (int j = 0; j < count; ++j)
-            ePrev[nearIndex[j]] = y[j];
-    }
+    vecmath::nearbyExp (exponentPrev, exponent, e, ePrev, n, y, nearIndex);
 
     c.lastExponent = exponent[n];
     c.lastExp = e[n];

@@ -1,7 +1,5 @@
 #include "SaturatorPasses.h"
 
-#include "family/dsp/CpuFeatures.h"
-
 #include <cmath>
 
 namespace
@@ -20,38 +18,6 @@ namespace
             exponent[i] = -2.0 * std::abs (u[i]);
             exponentPrev[i] = -2.0 * std::abs (uPrev[i]);
         }
-    }
-
-    template <bool fused>
-    [[gnu::always_inline]] inline double mulAdd (double a, double b, double c) noexcept
-    {
-        if constexpr (fused)
-            return std::fma (a, b, c);
-        else
-            return a * b + c;
-    }
-
-    template <bool fused>
-    [[gnu::always_inline]] inline int shiftedExpIn (const double* __restrict x, const double* __restrict a,
-                                                    const double* __restrict expA, double* __restrict y, int n) noexcept
-    {
-        int far = 0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            const double d = x[i] - a[i];
-            double p = mulAdd<fused> (d, 1.0 / 5040.0, 1.0 / 720.0);
-            p = mulAdd<fused> (p, d, 1.0 / 120.0);
-            p = mulAdd<fused> (p, d, 1.0 / 24.0);
-            p = mulAdd<fused> (p, d, 1.0 / 6.0);
-            p = mulAdd<fused> (p, d, 0.5);
-            p = mulAdd<fused> (p, d, 1.0);
-            p = mulAdd<fused> (p, d, 1.0);
-            y[i] = expA[i] * p;
-            far += std::abs (d) <= saturator::shiftLimit ? 0 : 1;
-        }
-
-        return far;
     }
 
     [[gnu::always_inline]] inline void ratiosIn (const double* __restrict k, const double* __restrict u,
@@ -96,21 +62,6 @@ namespace
     constexpr bool hasAvx2 = false;
    #endif
 
-   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
-    __attribute__ ((target ("avx2,fma"))) int shiftedExpFused (const double* x, const double* a, const double* expA, double* y,
-                                                              int n) noexcept
-    {
-        return shiftedExpIn<true> (x, a, expA, y, n);
-    }
-   #else
-    int shiftedExpFused (const double* x, const double* a, const double* expA, double* y, int n) noexcept
-    {
-        return shiftedExpIn<false> (x, a, expA, y, n);
-    }
-   #endif
-
-    const bool hasFma = family::hasFusedMultiplyAdd();
-
     BX_WIDE void argumentsAvx (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
                                double* exponent, double* exponentPrev, int n) noexcept
     {
@@ -138,11 +89,6 @@ void arguments (const double* k, const double* bias, const double* inputs, doubl
         argumentsAvx (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
     else
         argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
-}
-
-int shiftedExp (const double* x, const double* a, const double* expA, double* y, int n) noexcept
-{
-    return hasFma ? shiftedExpFused (x, a, expA, y, n) : shiftedExpIn<false> (x, a, expA, y, n);
 }
 
 void ratios (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept

@@ -10,13 +10,6 @@ namespace saturator
     void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
                     double* exponent, double* exponentPrev, int n) noexcept;
 
-    // y = e^x from the known e^a of an a close to x, as e^a e^(x - a): x - a is exact and
-    // small, and a series to the seventh power gives e^(x - a) to double precision while
-    // |x - a| <= 1/64. Returns how many pairs lie farther apart, whose y the caller computes.
-    // Where the processor has fused multiply-add the series takes it.
-    int shiftedExp (const double* x, const double* a, const double* expA, double* y, int n) noexcept;
-    constexpr double shiftLimit = 1.0 / 64.0;
-
     // From e = e^-2|u| and e_p = e^-2|u_p| (in place): the ratio (1 + e) / (1 + e_p), whose
     // logarithm the quotient needs, into e, and 1 / ((u - u_p) k) into e_p. Both come from
     // one division, 1 / ((1 + e_p)(u - u_p) k). For nearly equal pairs (|u - u_p| <= 1e-5),

@@ -1,5 +1,7 @@
 #include "VectorMaths.h"
 
+#include "family/dsp/CpuFeatures.h"
+
 #include <cmath>
 
 #if defined (BX_HAVE_LIBMVEC) && defined (__SSE2__) && defined (__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
@@ -91,3 +93,85 @@ void log10 (const double* x, double* y, int n) noexcept  { for (int i = 0; i < n
 void tanh (const double* x, double* y, int n) noexcept   { for (int i = 0; i < n; ++i) y[i] = std::tanh (x[i]); }
 }
 #endif
+
+namespace
+{
+    template <bool fused>
+    [[gnu::always_inline]] inline double mulAdd (double a, double b, double c) noexcept
+    {
+        if constexpr (fused)
+            return std::fma (a, b, c);
+        else
+            return a * b + c;
+    }
+
+    template <bool fused>
+    [[gnu::always_inline]] inline int shiftedExpIn (const double* __restrict x, const double* __restrict a,
+                                                    const double* __restrict expA, double* __restrict y, int n) noexcept
+    {
+        int far = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double d = x[i] - a[i];
+            double p = mulAdd<fused> (d, 1.0 / 5040.0, 1.0 / 720.0);
+            p = mulAdd<fused> (p, d, 1.0 / 120.0);
+            p = mulAdd<fused> (p, d, 1.0 / 24.0);
+            p = mulAdd<fused> (p, d, 1.0 / 6.0);
+            p = mulAdd<fused> (p, d, 0.5);
+            p = mulAdd<fused> (p, d, 1.0);
+            p = mulAdd<fused> (p, d, 1.0);
+            y[i] = expA[i] * p;
+            far += std::abs (d) <= vecmath::shiftLimit ? 0 : 1;
+        }
+
+        return far;
+    }
+
+   #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    __attribute__ ((target ("avx2,fma"))) int shiftedExpFused (const double* x, const double* a, const double* expA,
+                                                              double* y, int n) noexcept
+    {
+        return shiftedExpIn<true> (x, a, expA, y, n);
+    }
+   #else
+    int shiftedExpFused (const double* x, const double* a, const double* expA, double* y, int n) noexcept
+    {
+        return shiftedExpIn<false> (x, a, expA, y, n);
+    }
+   #endif
+
+    const bool hasFma = family::hasFusedMultiplyAdd();
+}
+
+namespace vecmath
+{
+int shiftedExp (const double* x, const double* a, const double* expA, double* y, int n) noexcept
+{
+    return hasFma ? shiftedExpFused (x, a, expA, y, n) : shiftedExpIn<false> (x, a, expA, y, n);
+}
+
+void nearbyExp (const double* x, const double* a, const double* expA, double* y, int n, double* scratch, int* index) noexcept
+{
+    if (shiftedExp (x, a, expA, y, n) == 0)
+        return;
+
+    // The rare pairs too far apart for the series.
+    int count = 0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (! (std::abs (x[i] - a[i]) <= shiftLimit))
+        {
+            index[count] = i;
+            scratch[count] = x[i];
+            ++count;
+        }
+    }
+
+    exp (scratch, scratch, count);
+
+    for (int j = 0; j < count; ++j)
+        y[index[j]] = scratch[j];
+}
+}

@@ -12,4 +12,16 @@ namespace vecmath
     void log (const double* x, double* y, int n) noexcept;
     void log10 (const double* x, double* y, int n) noexcept;
     void tanh (const double* x, double* y, int n) noexcept;
+
+    // y = e^x from the known e^a of an a close to x: e^a e^(x - a). x - a is exact, and a
+    // series to the seventh power gives e^(x - a) to double precision while |x - a| <= shiftLimit
+    // (the first term left out is below 1e-19 of the result), with fused multiply-adds where
+    // the processor has them. Returns how many pairs lie farther apart; their y are not set.
+    constexpr double shiftLimit = 1.0 / 64.0;
+    int shiftedExp (const double* x, const double* a, const double* expA, double* y, int n) noexcept;
+
+    // The same, with the far pairs' y from exp() itself, gathered through `scratch` and `index`
+    // (room for n each).
+    void nearbyExp (const double* x, const double* a, const double* expA, double* y, int n, double* scratch,
+                    int* index) noexcept;
 }

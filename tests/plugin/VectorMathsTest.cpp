@@ -1,5 +1,4 @@
 // The engine's element-wise maths against the C library over the ranges the engine uses.
-#include "plugin/engine/SaturatorPasses.h"
 #include "plugin/engine/TwoStageRelease.h"
 #include "plugin/engine/VectorMaths.h"
 
@@ -62,21 +61,21 @@ TEST (VectorMaths, ShiftedExpAgreesWithExpToAFewUlpsAndReportsFarPairs)
     {
         const auto at = (size_t) i;
         x[at] = -700.0 * (double) i / (n - 1);
-        const double step = (i % 8 == 7 ? 1.0 / 16.0 : saturator::shiftLimit) * std::sin (0.37 * i);
+        const double step = (i % 8 == 7 ? 1.0 / 16.0 : vecmath::shiftLimit) * std::sin (0.37 * i);
         a[at] = std::min (x[at] + step, 0.0);
         expA[at] = std::exp (a[at]);
-        farExpected += i < n - 1 && ! (std::abs (x[at] - a[at]) <= saturator::shiftLimit) ? 1 : 0;
+        farExpected += i < n - 1 && ! (std::abs (x[at] - a[at]) <= vecmath::shiftLimit) ? 1 : 0;
     }
 
     // An odd count, so that the last element goes through the vector loop's tail.
-    EXPECT_EQ (saturator::shiftedExp (x.data(), a.data(), expA.data(), y.data(), n - 1), farExpected);
+    EXPECT_EQ (vecmath::shiftedExp (x.data(), a.data(), expA.data(), y.data(), n - 1), farExpected);
     EXPECT_GT (farExpected, n / 20);
 
     double worstUlps = 0.0;
     for (int i = 0; i < n - 1; ++i)
     {
         const auto at = (size_t) i;
-        if (std::abs (x[at] - a[at]) > saturator::shiftLimit)
+        if (std::abs (x[at] - a[at]) > vecmath::shiftLimit)
             continue;
 
         const double expected = std::exp (x[at]);
