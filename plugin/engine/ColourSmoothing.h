@@ -28,10 +28,14 @@ struct ColourSmoothing
         colour += coeff * (target - colour);
         drive += coeff * (d - drive);
 
-        active[i] = target >= 0.0001 || colour >= 0.0001;
-        anyActive |= active[i];
-        k[i] = 1.0 + 4.0 * colour + 2.0 * drive * colour;
-        bias[i] = (double) 0.2f * colour;
-        exponent[i] = -2.0 * (bias[i] * k[i]);
+        // From locals, so that nothing is read back from the arrays just written.
+        const bool on = target >= 0.0001 || colour >= 0.0001;
+        const double driveNow = 1.0 + 4.0 * colour + 2.0 * drive * colour;
+        const double biasNow = (double) 0.2f * colour;
+        active[i] = on;
+        anyActive |= on;
+        k[i] = driveNow;
+        bias[i] = biasNow;
+        exponent[i] = -2.0 * (biasNow * driveNow);
     }
 };
