@@ -1,7 +1,7 @@
 // Cost of the engine's expensive components, each alone, in ns per stereo frame at 48 kHz
 // (the "per_frame" column is seconds per stereo frame), on the programme of the whole-frame
 // benchmark cut into 512-sample blocks. "colour" is the colour stage with the tone inside its loop
-// (and no detection riding in it).
+// (and nothing riding in it).
 #include "family/dsp/TruePeak.h"
 #include "family/dsp/Weigher.h"
 #include "plugin/engine/ColourStage.h"
@@ -123,11 +123,10 @@ void colour (benchmark::State& state)
     c.setAmount ((float) state.range (0));
     float outL[engineChunk], outR[engineChunk];
     float* out[2] = { outL, outR };
-    EmphasisDetector::Pass noDetection {};
 
     perBlock (state, [&] (int start, int n) {
         const float* in[2] = { p.left.data() + start, p.right.data() + start };
-        c.process (p.applied.data() + start, p.gain.data() + start, in, out, 2, n, tone, noDetection);
+        c.process (p.applied.data() + start, p.gain.data() + start, in, out, 2, n, tone);
         benchmark::DoNotOptimize (outL);
     });
 }

@@ -35,59 +35,76 @@ TarnCompressor::ShelfCoefficients TarnCompressor::shelf() const noexcept
 
 float TarnCompressor::process (const Block& block, GainReductionHistory& history) noexcept
 {
+    // The chunks run as a pipeline: while the colour stage loops over chunk c, the release of
+    // chunk c + 1 and the detection of chunk c + 2 run inside the same loop, so that the three
+    // recursions' waits on their previous samples overlap. A block's first detection runs
+    // alone, and its first release with the second detection inside it.
     const int channels = block.right != nullptr ? 2 : 1;
     const int total = block.numSamples;
+    const int chunks = (total + engineChunk - 1) / engineChunk;
 
-    // The detection of chunk `start`, into `power`; an empty one past the block's end.
-    const auto detection = [&] (int start, float* into) {
-        const int at = std::min (start, total);
-        return detector.start (block.detectLeft + at, channels > 1 ? block.detectRight + at : nullptr, into,
-                               std::min (engineChunk, total - at));
+    if (chunks == 0)
+        return finishBlock();
+
+    const auto length = [&] (int c) { return c < chunks ? std::min (engineChunk, total - c * engineChunk) : 0; };
+    const auto detection = [&] (int c) {
+        const int at = std::min (c, chunks - 1) * engineChunk;
+        return detector.start (block.detectLeft + at, channels > 1 ? block.detectRight + at : nullptr, power, length (c));
     };
 
-    // The first chunk's detection runs alone; each later one runs inside the chunk before it.
-    int current = 0;
+    detector.process (block.detectLeft, channels > 1 ? block.detectRight : nullptr, power, length (0));
+    gainComputer.process (power, wanted, length (0));
 
-    if (total > 0)
+    ChunkRiders first { release.start (wanted, applied[0], length (0), colour.smoothing()), detection (1) };
+    first = runRiders (first);
+    release.finish (first.release, gain[0]);
+    detector.finish (first.detection);
+    gainComputer.process (power, wanted, length (1));
+    ColourSmoothing smoothed = first.release.smoothing;
+
+    for (int c = 0; c < chunks; ++c)
     {
-        auto first = detection (0, power[current]);
+        const int n = length (c), now = c % 2, next = 1 - now;
+        float* audio[2] = { block.left + c * engineChunk, channels > 1 ? block.right + c * engineChunk : nullptr };
+        const float* in[2] = { dry[0], dry[1] };
+        float* out[2] = { wet[0], wet[1] };
 
-        for (int i = 0; i < first.length; ++i)
-            first.step (i);
+        for (int ch = 0; ch < channels; ++ch)
+            std::memcpy (dry[ch], audio[ch], sizeof (float) * (size_t) n);
 
-        detector.finish (first);
+        const auto loop = colour.begin (applied[now], gain[now], in, channels, n, smoothed);
+
+        // The next chunk's release carries the smoothers from where begin() left them. When this
+        // chunk's are idle they move inside its loop instead, but they then are idle for the
+        // release too, which does not carry them.
+        ChunkRiders riders { release.start (wanted, applied[next], length (c + 1), colour.smoothing()), detection (c + 2) };
+        colour.run (loop, applied[now], gain[now], in, out, channels, n, tone, riders);
+        release.finish (riders.release, gain[next]);
+        detector.finish (riders.detection);
+        smoothed = riders.release.smoothing;
+        gainComputer.process (power, wanted, length (c + 2));
+
+        mix.process (in, out, audio, channels, n);
+        historyPoint.process (in, audio, applied[now], channels, n, history);
     }
 
-    for (int start = 0; start < total; start += engineChunk)
-    {
-        float* audio[2] = { block.left + start, channels > 1 ? block.right + start : nullptr };
-        auto next = detection (start + engineChunk, power[1 - current]);
-        processChunk (audio, power[current], next, channels, std::min (engineChunk, total - start), history);
-        detector.finish (next);
-        current = 1 - current;
-    }
+    return finishBlock();
+}
 
+ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept
+{
+    for (int i = 0; i < riders.length(); ++i)
+        riders.step (i);
+
+    return riders;
+}
+
+float TarnCompressor::finishBlock() noexcept
+{
     detector.sanitise();
     release.sanitise();
     colour.endBlock (release.applied());
     tone.sanitise();
     historyPoint.sanitise();
     return release.applied();
-}
-
-void TarnCompressor::processChunk (float* const* audio, const float* chunkPower, EmphasisDetector::Pass& next,
-                                   int channels, int n, GainReductionHistory& history) noexcept
-{
-    const float* in[2] = { dry[0], dry[1] };
-    float* out[2] = { wet[0], wet[1] };
-
-    for (int ch = 0; ch < channels; ++ch)
-        std::memcpy (dry[ch], audio[ch], sizeof (float) * (size_t) n);
-
-    gainComputer.process (chunkPower, wanted, n);
-    auto smoothing = colour.smoothing();
-    release.process (wanted, applied, gain, n, smoothing);
-    colour.process (applied, gain, in, out, channels, n, tone, next, smoothing);
-    mix.process (in, out, audio, channels, n);
-    historyPoint.process (in, audio, applied, channels, n, history);
 }

@@ -54,8 +54,10 @@ public:
 private:
     // One chunk from its detected power; `next` is the next chunk's detection, which runs
     // inside this chunk's colour stage.
-    void processChunk (float* const* audio, const float* chunkPower, EmphasisDetector::Pass& next, int channels, int n,
-                       GainReductionHistory& history) noexcept;
+    // The first chunk's release, with the second chunk's detection inside its loop (a local
+    // copy, so that the stores cannot be taken to change the states).
+    static ChunkRiders runRiders (ChunkRiders riders) noexcept;
+    float finishBlock() noexcept;
 
     EmphasisDetector detector;
     GainComputer gainComputer;
@@ -65,7 +67,8 @@ private:
     MixRamp mix;
     HistoryAccumulator historyPoint;
 
-    // One chunk between the stages; the detected power of this chunk and of the next.
-    float power[2][chunkStride] {}, wanted[chunkStride] {}, applied[chunkStride] {}, gain[chunkStride] {};
+    // Between the stages: the detected power and the wanted reduction of the chunk ahead, and
+    // the applied reduction and gain of this chunk and the next.
+    float power[chunkStride] {}, wanted[chunkStride] {}, applied[2][chunkStride] {}, gain[2][chunkStride] {};
     float dry[2][chunkStride] {}, wet[2][chunkStride] {};
 };

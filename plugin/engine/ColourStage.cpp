@@ -10,12 +10,13 @@
 
 namespace
 {
-    // Runs sample (i) for the chunk's n samples and, in the same loop, the detection of the
-    // next chunk, so that the two stages' waits on their previous samples overlap.
+    // Runs sample (i) for the chunk's n samples and, in the same loop, the riders, so that the
+    // stages' waits on their previous samples overlap. The riders are a local copy, so that the
+    // stores below cannot be taken to change their states.
     template <typename Sample>
-    [[gnu::always_inline]] inline EmphasisDetector::Pass carry (const Sample& sample, int n, EmphasisDetector::Pass rider) noexcept
+    [[gnu::always_inline]] inline ChunkRiders carry (const Sample& sample, int n, ChunkRiders rider) noexcept
     {
-        const int both = std::min (n, rider.length);
+        const int both = std::min (n, rider.length());
         int i = 0;
 
         for (; i < both; ++i)
@@ -27,7 +28,7 @@ namespace
         for (; i < n; ++i)
             sample (i);
 
-        for (int j = both; j < rider.length; ++j)
+        for (int j = both; j < rider.length(); ++j)
             rider.step (j);
 
         return rider;
@@ -50,28 +51,23 @@ void ColourStage::setAmount (float percent) noexcept
 
 ColourSmoothing ColourStage::smoothing() noexcept
 {
-    return { smoothCoeff, (double) amount, colourSmoothed, driveSmoothed, active, drive, bias, offset };
+    return { smoothCoeff, (double) amount, DoubleLanes { colourSmoothed, driveSmoothed }, path };
 }
 
 void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                           int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider) noexcept
+                           int channels, int n, ToneStage& tone) noexcept
 {
     auto smoothed = smoothing();
     smoothed.followed = false;
-    process (applied, gain, in, out, channels, n, tone, rider, smoothed);
+    ChunkRiders none {};
+    run (begin (applied, gain, in, channels, n, smoothed), applied, gain, in, out, channels, n, tone, none);
 }
 
-void ColourStage::process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                           int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider,
-                           ColourSmoothing smoothed) noexcept
+ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, const float* const* in, int channels, int n,
+                                      ColourSmoothing smoothed) noexcept
 {
-    auto pass = tone.start (applied, channels, n);
-
     if (smoothing().idle())
-    {
-        tone.finish (passThrough<true> (applied, gain, in, out, channels, n, pass, rider), channels);
-        return;
-    }
+        return Loop::idle;
 
     // The smoothers normally ran inside the release's loop; otherwise they run here, from the
     // chunk's first sample.
@@ -83,16 +79,14 @@ void ColourStage::process (const float* applied, const float* gain, const float*
             smoothed.step (i, applied[i]);
     }
 
-    colourSmoothed = smoothed.colour;
-    driveSmoothed = smoothed.drive;
+    colourSmoothed = smoothed.colour();
+    driveSmoothed = smoothed.drive();
 
-    if (! smoothed.anyActive)
-    {
-        tone.finish (passThrough<false> (applied, gain, in, out, channels, n, pass, rider), channels);
-        return;
-    }
+    if (! saturator::shapeFromPath (path, smoothed.target, shape, n))
+        return Loop::clean;
 
     // tanh (b k), the offset the bias would cause, as (1 - e^-2bk) / (1 + e^-2bk).
+    double* offset = shape.offset;
     vecmath::exp (offset, offset, n);
 
     for (int i = 0; i < n; ++i)
@@ -100,8 +94,20 @@ void ColourStage::process (const float* applied, const float* gain, const float*
 
     for (int ch = 0; ch < channels; ++ch)
         saturate (channel[ch], gain, in[ch], saturated[ch], n);
+    return Loop::saturated;
+}
 
-    tone.finish (blockDc (in, gain, out, channels, n, pass, rider), channels);
+void ColourStage::run (Loop loop, const float* applied, const float* gain, const float* const* in, float* const* out,
+                       int channels, int n, ToneStage& tone, ChunkRiders& riders) noexcept
+{
+    const auto pass = tone.start (applied, channels, n);
+
+    switch (loop)
+    {
+        case Loop::idle:      tone.finish (passThrough<true> (applied, gain, in, out, channels, n, pass, riders), channels); break;
+        case Loop::clean:     tone.finish (passThrough<false> (applied, gain, in, out, channels, n, pass, riders), channels); break;
+        case Loop::saturated: tone.finish (blockDc (in, gain, out, channels, n, pass, riders), channels); break;
+    }
 }
 
 void ColourStage::saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept
@@ -123,7 +129,8 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     double* ePrev = work + chunkStride + 1;
     exponent[0] = c.lastExponent;
     e[0] = c.lastExp;
-    saturator::arguments (drive, bias, inputs, u, uPrev, exponent + 1, exponentPrev, n);
+    const double* drive = shape.k;
+    saturator::arguments (drive, shape.bias, inputs, u, uPrev, exponent + 1, exponentPrev, n);
     vecmath::exp (exponent + 1, e + 1, n);
 
     vecmath::nearbyExp (exponentPrev, exponent, e, ePrev, n, y, nearIndex);
@@ -136,7 +143,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
     saturator::ratios (drive, u, uPrev, e, ePrev, n);
     vecmath::log (e, e, n);
 
-    const bool nearlyEqual = saturator::quotients (u, uPrev, e, offset, ePrev, y, n);
+    const bool nearlyEqual = saturator::quotients (u, uPrev, e, shape.offset, ePrev, y, n);
 
     if (nearlyEqual)
     {
@@ -159,7 +166,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
         for (int j = 0; j < count; ++j)
         {
             const int i = nearIndex[j];
-            y[i] = (ePrev[j] - offset[i]) / drive[i];
+            y[i] = (ePrev[j] - shape.offset[i]) / drive[i];
         }
     }
 
@@ -168,7 +175,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 
 template <bool withSmoothers>
 ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
-                                         int channels, int n, ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept
+                                         int channels, int n, ToneStage::Pass tone, ChunkRiders& rider) noexcept
 {
     // While the saturator is idle the compressed input passes to the tone, and the smoothers,
     // when they have not run yet, go on in the same loop so that the recursions overlap. The
@@ -204,7 +211,7 @@ ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gai
 }
 
 ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                                     ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept
+                                     ToneStage::Pass tone, ChunkRiders& rider) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their
     // states in locals, and the tone after it, so that the four recursions overlap. While the
@@ -218,7 +225,7 @@ ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain,
         const DoubleLanes h = y - yp + R * hp;
         FloatLanes x;
 
-        if (active[i])
+        if (shape.active[i])
         {
             yp = y;
             hp = h;

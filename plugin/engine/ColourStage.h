@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ColourSmoothing.h"
-#include "EmphasisDetector.h"
+#include "ChunkRiders.h"
 #include "EngineChunk.h"
 #include "ToneStage.h"
 
@@ -18,16 +18,20 @@ public:
 
     // For each channel: out = tone (saturate (gain * in)), the tone stage running inside the
     // DC blocker's loop. `applied` is the applied reduction (dB) that drives both; n <= engineChunk.
-    // The next chunk's detection (`rider`, of length 0 when there is none) runs in the same
-    // loop, so that its wait on each previous sample overlaps the DC blocker's and the tone's.
     void process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                  int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider) noexcept;
+                  int channels, int n, ToneStage& tone) noexcept;
 
-    // The same, with the smoothers already stepped by the release (TwoStageRelease::process)
-    // on a copy of smoothing() taken before it.
-    void process (const float* applied, const float* gain, const float* const* in, float* const* out,
-                  int channels, int n, ToneStage& tone, EmphasisDetector::Pass& rider,
-                  ColourSmoothing smoothed) noexcept;
+    // The same in two steps, so that the next chunk's release can start in between from the
+    // smoothers as this chunk leaves them. begin() does all that comes before the loop over
+    // the samples: the smoothers (already stepped by the release, TwoStageRelease::Pass, on a
+    // copy of smoothing() taken before it, unless `smoothed.followed` is false), the drive and
+    // bias, and the saturator. run() is the loop: the DC blocker and the tone, with the riders
+    // inside it, so that their waits on each previous sample overlap.
+    enum class Loop { idle, clean, saturated };
+    Loop begin (const float* applied, const float* gain, const float* const* in, int channels, int n,
+                ColourSmoothing smoothed) noexcept;
+    void run (Loop loop, const float* applied, const float* gain, const float* const* in, float* const* out,
+              int channels, int n, ToneStage& tone, ChunkRiders& riders) noexcept;
 
     // The smoothers as they stand before the next chunk, writing into this stage's arrays.
     ColourSmoothing smoothing() noexcept;
@@ -45,18 +49,18 @@ private:
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
     template <bool withSmoothers>
     ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
-                                 int channels, int n, ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept;
+                                 int channels, int n, ToneStage::Pass tone, ChunkRiders& rider) noexcept;
     ToneStage::Pass blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                             ToneStage::Pass tone, EmphasisDetector::Pass& rider) noexcept;
+                             ToneStage::Pass tone, ChunkRiders& rider) noexcept;
 
     double smoothCoeff = 0, dcCoeff = 0;
     float amount = 0.25f;
     double colourSmoothed = 0, driveSmoothed = 0, lastColourTarget = 0, lastDriveTarget = 0;
     Channel channel[2];
 
-    // Per sample of the chunk, shared by both channels: active flag, drive, bias, tanh (b k).
-    bool active[chunkStride] {};
-    double drive[chunkStride] {}, bias[chunkStride] {}, offset[chunkStride] {};
+    // Per sample of the chunk, shared by both channels.
+    DoubleLanes path[chunkStride] {};
+    SaturatorShape shape {};
 
     // Per channel: the previous and current inputs, the saturator's arguments and exponents
     // (the first of them the previous chunk's last), its output, and room for the

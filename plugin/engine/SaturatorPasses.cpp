@@ -6,6 +6,28 @@ namespace
 {
     // The loops are plain element-wise code: the compiler vectorises them to the width of the
     // function they are inlined into.
+    [[gnu::always_inline]] inline bool shapeIn (const DoubleLanes* __restrict path, double target, bool* __restrict active,
+                                                double* __restrict k, double* __restrict bias, double* __restrict offset,
+                                                int n) noexcept
+    {
+        const bool aimed = target >= 0.0001;
+        int count = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const double colour = path[i][0], drive = path[i][1];
+            const double driveNow = 1.0 + 4.0 * colour + 2.0 * drive * colour;
+            const double biasNow = (double) 0.2f * colour;
+            active[i] = aimed || colour >= 0.0001;
+            count += active[i] ? 1 : 0;
+            k[i] = driveNow;
+            bias[i] = biasNow;
+            offset[i] = -2.0 * (biasNow * driveNow);
+        }
+
+        return count > 0;
+    }
+
     [[gnu::always_inline]] inline void argumentsIn (const double* __restrict k, const double* __restrict bias,
                                                     const double* __restrict inputs, double* __restrict u,
                                                     double* __restrict uPrev, double* __restrict exponent,
@@ -62,6 +84,12 @@ namespace
     constexpr bool hasAvx2 = false;
    #endif
 
+    BX_WIDE bool shapeAvx (const DoubleLanes* path, double target, bool* active, double* k, double* bias, double* offset,
+                           int n) noexcept
+    {
+        return shapeIn (path, target, active, k, bias, offset, n);
+    }
+
     BX_WIDE void argumentsAvx (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
                                double* exponent, double* exponentPrev, int n) noexcept
     {
@@ -82,6 +110,12 @@ namespace
 
 namespace saturator
 {
+bool shapeFromPath (const DoubleLanes* path, double target, SaturatorShape& shape, int n) noexcept
+{
+    return hasAvx2 ? shapeAvx (path, target, shape.active, shape.k, shape.bias, shape.offset, n)
+                   : shapeIn (path, target, shape.active, shape.k, shape.bias, shape.offset, n);
+}
+
 void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev, double* exponent,
                 double* exponentPrev, int n) noexcept
 {

@@ -3,8 +3,15 @@
 // The saturator's element-wise passes over a chunk. Each is written once and compiled twice:
 // for baseline x86-64 and for AVX2, which takes four doubles at a time. Neither uses fused
 // multiply-add, so both give the same bits; the AVX2 form is chosen where the processor has it.
+#include "ColourSmoothing.h"
+
 namespace saturator
 {
+    // The saturator's shape from the smoothers' path (Q, D per sample): whether it runs (Q or
+    // its target at least 0.0001), its drive k = 1 + 4Q + 2DQ, bias b = 0.2 Q and -2 b k.
+    // Returns whether any sample runs.
+    bool shapeFromPath (const DoubleLanes* path, double target, SaturatorShape& shape, int n) noexcept;
+
     // u = k (v + b) and u_p = k (v_p + b) for v = inputs[i + 1], v_p = inputs[i], and the
     // exponents -2|u|, -2|u_p| for the exponentials that follow.
     void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,

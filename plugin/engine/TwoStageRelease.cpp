@@ -77,34 +77,6 @@ float TwoStageRelease::releaseCoefficient (float memoryDb) const noexcept
     return smallArguments ? expOfSmall (x) : std::exp (x);
 }
 
-template <typename Follower>
-void TwoStageRelease::run (const float* wanted, float* applied, int from, int n, float release, Follower& follower) noexcept
-{
-    // The follower is a local copy, so that the stores below cannot be taken to change it.
-    auto rider = follower;
-    float f = fast, s = slow, m = memory;
-
-    for (int i = from; i < n; ++i)
-    {
-        fastBefore[i] = f;
-        slowBefore[i] = s;
-        memoryBefore[i] = m;
-
-        const float r = wanted[i];
-        f = r + (r > f ? fastAttack : fastRelease) * (f - r);
-        s = r + (r > s ? slowAttack : release) * (s - r);
-        const float g = 0.55f * f + 0.45f * s;
-        m = g + memoryCoeff * (m - g);
-        applied[i] = g;
-        rider.step (i, g);
-    }
-
-    follower = rider;
-    fast = f;
-    slow = s;
-    memory = m;
-}
-
 int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float release) noexcept
 {
     // The coefficient each releasing sample should have had, from the memory before it, four
@@ -115,7 +87,7 @@ int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float rele
    #if BX_RELEASE_AVX2
     if (smallArguments && hasAvx2)
     {
-        const int miss = firstMissOfEights (wanted, slowBefore, memoryBefore, fsF, release, i, n, i);
+        const int miss = firstMissOfEights (wanted, before[1], before[2], fsF, release, i, n, i);
 
         if (miss < n)
             return miss;
@@ -136,12 +108,12 @@ int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float rele
 
         for (; i + 4 <= n; i += 4)
         {
-            const __m128 m = _mm_min_ps (one, _mm_div_ps (_mm_loadu_ps (memoryBefore + i), ten));
+            const __m128 m = _mm_min_ps (one, _mm_div_ps (_mm_loadu_ps (before[2] + i), ten));
             const __m128 x = _mm_div_ps (minusOne, _mm_mul_ps (rate, _mm_add_ps (base, _mm_mul_ps (seven, m))));
             const __m128 k = _mm_movelh_ps (_mm_cvtpd_ps (cubic (_mm_cvtps_pd (x))),
                                             _mm_cvtpd_ps (cubic (_mm_cvtps_pd (_mm_movehl_ps (x, x)))));
             const __m128 differs = _mm_castsi128_ps (_mm_xor_si128 (_mm_cmpeq_epi32 (_mm_castps_si128 (k), usedBits), _mm_set1_epi32 (-1)));
-            const __m128 releasing = _mm_cmpngt_ps (_mm_loadu_ps (wanted + i), _mm_loadu_ps (slowBefore + i));
+            const __m128 releasing = _mm_cmpngt_ps (_mm_loadu_ps (wanted + i), _mm_loadu_ps (before[1] + i));
             const int misses = _mm_movemask_ps (_mm_and_ps (differs, releasing));
 
             if (misses != 0)
@@ -151,69 +123,83 @@ int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float rele
    #endif
 
     for (; i < n; ++i)
-        if (! (wanted[i] > slowBefore[i]) && std::bit_cast<std::uint32_t> (releaseCoefficient (memoryBefore[i])) != used)
+        if (! (wanted[i] > before[1][i]) && std::bit_cast<std::uint32_t> (releaseCoefficient (before[2][i])) != used)
             return i;
 
     return n;
 }
 
+namespace
+{
+    // The pass is stepped as a local whose address is never taken, so that its states stay in
+    // registers: the stores to the arrays cannot be taken to change them.
+    TwoStageRelease::Pass runFrom (TwoStageRelease::Pass pass, int from) noexcept
+    {
+        for (int i = from; i < pass.length; ++i)
+            pass.step (i);
+
+        return pass;
+    }
+}
+
 void TwoStageRelease::process (const float* wanted, float* applied, float* gain, int n) noexcept
 {
-    NoFollower none;
-    processWith (wanted, applied, gain, n, none);
+    const ColourSmoothing none { 0.0, 0.0, DoubleLanes {}, nullptr }; // idle: nothing to carry
+    auto pass = runFrom (start (wanted, applied, n, none), 0);
+    finish (pass, gain);
 }
 
 void TwoStageRelease::process (const float* wanted, float* applied, float* gain, int n, ColourSmoothing& smoothing) noexcept
 {
-    if (smoothing.idle())
-    {
-        // Nothing for the saturator: the colour stage moves them beside its tone.
-        smoothing.followed = false;
-        process (wanted, applied, gain, n);
-    }
-    else
-    {
-        processWith (wanted, applied, gain, n, smoothing);
-    }
+    auto pass = runFrom (start (wanted, applied, n, smoothing), 0);
+    finish (pass, gain);
+    smoothing = pass.smoothing;
 }
 
-template <typename Follower>
-void TwoStageRelease::processWith (const float* wanted, float* applied, float* gain, int n, Follower& follower) noexcept
+TwoStageRelease::Pass TwoStageRelease::start (const float* wanted, float* applied, int n, const ColourSmoothing& smoothing) noexcept
 {
-    // The memory moves so slowly that the release coefficient stays the same float for many
-    // samples. So the recursion runs with the coefficient of its first sample, every sample is
-    // checked afterwards, and the run restarts from the first one that should have had another:
-    // the result is exactly that of computing the coefficient sample by sample. The follower
-    // rides along the first run only; after a restart it is told it missed samples.
-    NoFollower none;
+    // Idle smoothers are moved by the colour stage beside its tone.
+    Pass pass { wanted, applied, this, releaseCoefficient (memory), fast, slow, memory, smoothing, ! smoothing.idle(), n };
+    pass.smoothing.followed = pass.carrying;
+    return pass;
+}
 
-    for (int from = 0; from < n;)
+void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
+{
+    const int n = pass.length;
+    fast = pass.fast;
+    slow = pass.slow;
+    memory = pass.memory;
+
+    // Each redo starts from the states before the first sample that missed, with the
+    // coefficient of that sample; the smoothers did not ride along it.
+    for (int from = 0;;)
     {
-        const float release = releaseCoefficient (memory);
-
-        if (from == 0)
-            run (wanted, applied, from, n, release, follower);
-        else
-            run (wanted, applied, from, n, release, none);
-
-        const int miss = firstMiss (wanted, from + 1, n, release);
+        const int miss = firstMiss (pass.wanted, from + 1, n, pass.release);
 
         if (miss >= n)
             break;
 
-        fast = fastBefore[miss];
-        slow = slowBefore[miss];
-        memory = memoryBefore[miss];
+        pass.smoothing.followed = false;
+        pass.carrying = false;
+        pass.fast = before[0][miss];
+        pass.slow = before[1][miss];
+        pass.memory = before[2][miss];
+        pass.release = releaseCoefficient (pass.memory);
+        pass = runFrom (pass, miss);
+
+        fast = pass.fast;
+        slow = pass.slow;
+        memory = pass.memory;
         from = miss;
-        follower.followed = false;
     }
 
     if (n > 0)
-        last = applied[n - 1];
+        last = pass.applied[n - 1];
 
     // Linear gain 10^(G / -20): the float quotient, raised in double precision.
     for (int i = 0; i < n; ++i)
-        exponents[i] = (double) (applied[i] / -20.0f);
+        exponents[i] = (double) (pass.applied[i] / -20.0f);
 
     vecmath::exp10 (exponents, exponents, n);
 

@@ -19,6 +19,48 @@ public:
     // `smoothing.followed` comes back false.
     void process (const float* wanted, float* applied, float* gain, int n, ColourSmoothing& smoothing) noexcept;
 
+    // The states before each sample of a chunk (fast, slow, memory), to restart from any of them.
+    using Before = float[3][chunkStride];
+
+    // A chunk's first run a sample at a time, so that it can also run inside the loop of a
+    // stage working on the chunk before: start(), step (i) for every i < length in order,
+    // finish(). The recursion uses the release coefficient of its first sample; finish()
+    // checks every sample and redoes the run from the first that should have had another, so
+    // the result is exactly that of computing the coefficient sample by sample.
+    struct Pass
+    {
+        const float* wanted;
+        float* applied;
+        TwoStageRelease* owner;       // its coefficients and the states before each sample
+        float release;
+        float fast, slow, memory;
+        ColourSmoothing smoothing;
+        bool carrying;
+        int length;
+
+        [[gnu::always_inline]] void step (int i) noexcept
+        {
+            owner->before[0][i] = fast;
+            owner->before[1][i] = slow;
+            owner->before[2][i] = memory;
+
+            const float r = wanted[i];
+            fast = r + (r > fast ? owner->fastAttack : owner->fastRelease) * (fast - r);
+            slow = r + (r > slow ? owner->slowAttack : release) * (slow - r);
+            const float g = 0.55f * fast + 0.45f * slow;
+            memory = g + owner->memoryCoeff * (memory - g);
+            applied[i] = g;
+
+            if (carrying)
+                smoothing.step (i, g);
+        }
+    };
+
+    // The smoothers ride along the first run unless they are idle(); the pass's smoothing then
+    // comes back with `followed` false.
+    Pass start (const float* wanted, float* applied, int n, const ColourSmoothing& smoothing) noexcept;
+    void finish (Pass& pass, float* gain) noexcept;
+
     // The applied reduction after the last sample processed.
     float applied() const noexcept  { return last; }
 
@@ -36,17 +78,6 @@ public:
     }
 
 private:
-    struct NoFollower
-    {
-        void step (int, float) noexcept {}
-        bool followed = true;
-    };
-
-    template <typename Follower>
-    void processWith (const float* wanted, float* applied, float* gain, int n, Follower& follower) noexcept;
-
-    template <typename Follower>
-    void run (const float* wanted, float* applied, int from, int n, float release, Follower& follower) noexcept;
     int firstMiss (const float* wanted, int from, int n, float release) noexcept;
 
     float fsF = 48000.0f;
@@ -54,7 +85,6 @@ private:
     float fastAttack = 0, fastRelease = 0, slowAttack = 0, memoryCoeff = 0;
     float fast = 0, slow = 0, memory = 0, last = 0;
 
-    // The states before each sample of the chunk, to restart from any of them.
-    float fastBefore[chunkStride] {}, slowBefore[chunkStride] {}, memoryBefore[chunkStride] {};
+    Before before {};
     double exponents[chunkStride] {};
 };

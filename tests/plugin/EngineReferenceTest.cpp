@@ -188,11 +188,10 @@ TEST (Engine, ColourSmoothersCarriedByTheReleaseEqualThemSteppedAfterIt)
     double colour = 0.0, drive = 0.0;
     int carried = 0, restarted = 0;
 
-    struct Arrays
+    struct Path
     {
-        bool active[engineChunk];
-        double k[engineChunk], bias[engineChunk], exponent[engineChunk];
-    } ridden, stepped;
+        DoubleLanes at[engineChunk];
+    } ridden {}, stepped {};
 
     for (int start = 0; start < 48000 * 10; start += engineChunk)
     {
@@ -204,31 +203,27 @@ TEST (Engine, ColourSmoothersCarriedByTheReleaseEqualThemSteppedAfterIt)
             wanted[i] = (float) (std::fmod (t, 2.5) < 0.6 ? 20.0 * std::exp (-std::fmod (t, 0.3) * 4.0) : 0.0);
         }
 
-        ColourSmoothing carriedSmoothers { coeff, 0.5, colour, drive, ridden.active, ridden.k, ridden.bias, ridden.exponent };
+        ColourSmoothing carriedSmoothers { coeff, 0.5, DoubleLanes { colour, drive }, ridden.at };
         release.process (wanted, applied, gain, engineChunk, carriedSmoothers);
 
-        ColourSmoothing steppedSmoothers { coeff, 0.5, colour, drive, stepped.active, stepped.k, stepped.bias, stepped.exponent };
+        ColourSmoothing steppedSmoothers { coeff, 0.5, DoubleLanes { colour, drive }, stepped.at };
         for (int i = 0; i < engineChunk; ++i)
             steppedSmoothers.step (i, applied[i]);
 
         if (carriedSmoothers.followed)
         {
             ++carried;
-            ASSERT_EQ (carriedSmoothers.colour, steppedSmoothers.colour) << start;
-            ASSERT_EQ (carriedSmoothers.drive, steppedSmoothers.drive) << start;
-            ASSERT_EQ (carriedSmoothers.anyActive, steppedSmoothers.anyActive) << start;
-            ASSERT_EQ (std::memcmp (ridden.k, stepped.k, sizeof (ridden.k)), 0) << start;
-            ASSERT_EQ (std::memcmp (ridden.bias, stepped.bias, sizeof (ridden.bias)), 0) << start;
-            ASSERT_EQ (std::memcmp (ridden.exponent, stepped.exponent, sizeof (ridden.exponent)), 0) << start;
-            ASSERT_EQ (std::memcmp (ridden.active, stepped.active, sizeof (ridden.active)), 0) << start;
+            ASSERT_EQ (carriedSmoothers.colour(), steppedSmoothers.colour()) << start;
+            ASSERT_EQ (carriedSmoothers.drive(), steppedSmoothers.drive()) << start;
+            ASSERT_EQ (std::memcmp (ridden.at, stepped.at, sizeof (ridden.at)), 0) << start;
         }
         else
         {
             ++restarted;
         }
 
-        colour = steppedSmoothers.colour;
-        drive = steppedSmoothers.drive;
+        colour = steppedSmoothers.colour();
+        drive = steppedSmoothers.drive();
     }
 
     EXPECT_GT (carried, 100);
