@@ -12,6 +12,7 @@ void GainComputer::set (float peak, float mode) noexcept
 {
     thresholdDb = -2.0f - 0.5f * std::min (std::max (peak, 0.0f), 100.0f);
     slope = mode > 0.5f ? 0.9f : 0.667f;
+    quietPower = (float) std::pow (10.0, (thresholdDb - 9.5) / 10.0);
 }
 
 float GainComputer::wantedReduction (float levelDb, float threshold, float slopeValue) noexcept
@@ -25,6 +26,19 @@ float GainComputer::wantedReduction (float levelDb, float threshold, float slope
 
 void GainComputer::process (const float* power, float* reduction, int n) noexcept
 {
+    // A chunk whose every power lies below the knee asks for no reduction, whatever the exact
+    // levels are (the margin is far above the level's rounding), so it needs no logarithms.
+    bool quiet = true;
+
+    for (int i = 0; i < n; ++i)
+        quiet &= power[i] < quietPower;
+
+    if (quiet)
+    {
+        std::fill (reduction, reduction + n, 0.0f);
+        return;
+    }
+
     // The single-precision log10 of the power, through the double-precision vector log10. The
     // SSE2 forms below do the scalar operations in the same order (min and max with their
     // operands ordered so that a NaN passes as it does through std::min and std::max).

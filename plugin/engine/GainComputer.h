@@ -17,5 +17,6 @@ public:
 
 private:
     float thresholdDb = -16.0f, slope = 0.667f;
+    float quietPower = 0.0f;  // powers below this are half a dB or more below the knee
     double levels[chunkStride] {};
 };
