@@ -1,17 +1,8 @@
 #pragma once
 
-#include "EngineChunk.h"
 #include "Lanes.h"
 
 #include <algorithm>
-
-// What the saturator needs per sample of a chunk: whether it runs, its drive k = 1 + 4Q + 2DQ,
-// its bias b = 0.2 Q and -2 b k (turned into tanh (b k) before the saturator runs).
-struct SaturatorShape
-{
-    bool active[chunkStride];
-    double k[chunkStride], bias[chunkStride], offset[chunkStride];
-};
 
 // The colour stage's two 30 ms smoothers, Color (Q) and the reduction's share of 12 dB (D),
 // side by side in one register. They read each applied reduction as the release makes it, so

@@ -3,6 +3,7 @@
 #include "ColourSmoothing.h"
 #include "ChunkRiders.h"
 #include "EngineChunk.h"
+#include "SaturatorPasses.h"
 #include "ToneStage.h"
 
 // Color: a biased tanh saturation after the gain, with first-order antiderivative

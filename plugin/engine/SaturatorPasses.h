@@ -1,10 +1,19 @@
 #pragma once
 
+#include "EngineChunk.h"
+#include "Lanes.h"
+
+// What the saturator needs per sample of a chunk: whether it runs, its drive k = 1 + 4Q + 2DQ,
+// its bias b = 0.2 Q and -2 b k (turned into tanh (b k) before the saturator runs).
+struct SaturatorShape
+{
+    bool active[chunkStride];
+    double k[chunkStride], bias[chunkStride], offset[chunkStride];
+};
+
 // The saturator's element-wise passes over a chunk. Each is written once and compiled twice:
 // for baseline x86-64 and for AVX2, which takes four doubles at a time. Neither uses fused
 // multiply-add, so both give the same bits; the AVX2 form is chosen where the processor has it.
-#include "ColourSmoothing.h"
-
 namespace saturator
 {
     // The saturator's shape from the smoothers' path (Q, D per sample): whether it runs (Q or
