@@ -14,24 +14,24 @@ namespace
     // stages' waits on their previous samples overlap. The riders are a local copy, so that the
     // stores below cannot be taken to change their states.
     template <typename Sample>
-    [[gnu::always_inline]] inline ChunkRiders carry (const Sample& sample, int n, ChunkRiders rider) noexcept
+    [[gnu::always_inline]] inline ChunkRiders carry (const Sample& sample, int n, ChunkRiders riders) noexcept
     {
-        const int both = std::min (n, rider.length());
+        const int both = std::min (n, riders.length());
         int i = 0;
 
         for (; i < both; ++i)
         {
             sample (i);
-            rider.step (i);
+            riders.step (i);
         }
 
         for (; i < n; ++i)
             sample (i);
 
-        for (int j = both; j < rider.length(); ++j)
-            rider.step (j);
+        for (int j = both; j < riders.length(); ++j)
+            riders.step (j);
 
-        return rider;
+        return riders;
     }
 }
 
@@ -175,12 +175,12 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 
 template <bool withSmoothers>
 ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
-                                         int channels, int n, ToneStage::Pass tone, ChunkRiders& rider) noexcept
+                                         int channels, int n, ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // While the saturator is idle the compressed input passes to the tone, and the smoothers,
     // when they have not run yet, go on in the same loop so that the recursions overlap. The
-    // tone's states, the smoothers and the rider are by-value locals, so the stores to out
-    // cannot be taken to change them.
+    // tone's states, the smoothers and the riders (copied by carry()) are by-value locals, so
+    // the stores to out cannot be taken to change them.
     const int right = channels > 1 ? 1 : 0;
     const double q = (double) amount, a = smoothCoeff;
     double colourNow = colourSmoothed, driveNow = driveSmoothed;
@@ -198,7 +198,7 @@ ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gai
         out[right][i] = x[1];
     };
 
-    rider = carry (sample, n, rider);
+    riders = carry (sample, n, riders);
     colourSmoothed = colourNow;
     driveSmoothed = driveNow;
 
@@ -211,7 +211,7 @@ ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gai
 }
 
 ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                                     ToneStage::Pass tone, ChunkRiders& rider) noexcept
+                                     ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their
     // states in locals, and the tone after it, so that the four recursions overlap. While the
@@ -241,7 +241,7 @@ ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain,
         out[right][i] = x[1];
     };
 
-    rider = carry (sample, n, rider);
+    riders = carry (sample, n, riders);
 
     // In mono the second recursion repeated the first; only one is kept.
     channel[right].prevOut = yp[1];

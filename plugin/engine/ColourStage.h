@@ -50,9 +50,9 @@ private:
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
     template <bool withSmoothers>
     ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
-                                 int channels, int n, ToneStage::Pass tone, ChunkRiders& rider) noexcept;
+                                 int channels, int n, ToneStage::Pass tone, ChunkRiders& riders) noexcept;
     ToneStage::Pass blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
-                             ToneStage::Pass tone, ChunkRiders& rider) noexcept;
+                             ToneStage::Pass tone, ChunkRiders& riders) noexcept;
 
     double smoothCoeff = 0, dcCoeff = 0;
     float amount = 0.25f;
