@@ -85,12 +85,9 @@ ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, c
     if (! saturator::shapeFromPath (path, smoothed.target, shape, n))
         return Loop::clean;
 
-    // tanh (b k), the offset the bias would cause, as (1 - e^-2bk) / (1 + e^-2bk).
-    double* offset = shape.offset;
-    vecmath::exp (offset, offset, n);
-
-    for (int i = 0; i < n; ++i)
-        offset[i] = (1.0 - offset[i]) / (1.0 + offset[i]);
+    // e^-2bk, for the offset tanh (b k) = (1 - e^-2bk) / (1 + e^-2bk) that the bias would
+    // cause; the saturator folds its division into its own.
+    vecmath::exp (shape.offset, shape.offset, n);
 
     for (int ch = 0; ch < channels; ++ch)
         saturate (channel[ch], gain, in[ch], saturated[ch], n);
@@ -140,7 +137,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 
     // The ratio of the two exponential terms into e, 1 / ((u - u_p) k) into ePrev.
     e += 1;
-    saturator::ratios (drive, u, uPrev, e, ePrev, n);
+    saturator::ratios (drive, shape.offset, u, uPrev, e, ePrev, n);
     vecmath::log (e, e, n);
 
     const bool nearlyEqual = saturator::quotients (u, uPrev, e, shape.offset, ePrev, y, n);
@@ -166,7 +163,8 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
         for (int j = 0; j < count; ++j)
         {
             const int i = nearIndex[j];
-            y[i] = (ePrev[j] - shape.offset[i]) / drive[i];
+            const double offset = (1.0 - shape.offset[i]) / (1.0 + shape.offset[i]);
+            y[i] = (ePrev[j] - offset) / drive[i];
         }
     }
 

@@ -42,9 +42,9 @@ namespace
         }
     }
 
-    [[gnu::always_inline]] inline void ratiosIn (const double* __restrict k, const double* __restrict u,
-                                                 const double* __restrict uPrev, double* __restrict e,
-                                                 double* __restrict ePrev, int n) noexcept
+    [[gnu::always_inline]] inline void ratiosIn (const double* __restrict k, const double* __restrict offsetExp,
+                                                 const double* __restrict u, const double* __restrict uPrev,
+                                                 double* __restrict e, double* __restrict ePrev, int n) noexcept
     {
         for (int i = 0; i < n; ++i)
         {
@@ -52,7 +52,7 @@ namespace
             // A select written as arithmetic, so that the loop has no branch and vectorises:
             // 1 * x + 0 and 0 * x + 1 are exact for any finite x.
             const double kept = std::abs (du) > 0.00001 ? 1.0 : 0.0;
-            const double scaled = kept * (du * k[i]) + (1.0 - kept);
+            const double scaled = (kept * (du * k[i]) + (1.0 - kept)) * (1.0 + offsetExp[i]);
             const double below = 1.0 + ePrev[i];
             const double r = 1.0 / (below * scaled);
             e[i] = (1.0 + e[i]) * scaled * r;
@@ -61,7 +61,7 @@ namespace
     }
 
     [[gnu::always_inline]] inline bool quotientsIn (const double* __restrict u, const double* __restrict uPrev,
-                                                    const double* __restrict logRatio, const double* __restrict offset,
+                                                    const double* __restrict logRatio, const double* __restrict offsetExp,
                                                     const double* __restrict reciprocal, double* __restrict y, int n) noexcept
     {
         int near = 0;
@@ -69,7 +69,8 @@ namespace
         for (int i = 0; i < n; ++i)
         {
             const double du = u[i] - uPrev[i];
-            y[i] = (std::abs (u[i]) - std::abs (uPrev[i]) + logRatio[i] - offset[i] * du) * reciprocal[i];
+            const double difference = std::abs (u[i]) - std::abs (uPrev[i]) + logRatio[i];
+            y[i] = (difference * (1.0 + offsetExp[i]) - (1.0 - offsetExp[i]) * du) * reciprocal[i];
             near += std::abs (du) > 0.00001 ? 0 : 1;
         }
 
@@ -96,15 +97,16 @@ namespace
         argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
     }
 
-    BX_WIDE void ratiosAvx (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept
+    BX_WIDE void ratiosAvx (const double* k, const double* offsetExp, const double* u, const double* uPrev, double* e,
+                            double* ePrev, int n) noexcept
     {
-        ratiosIn (k, u, uPrev, e, ePrev, n);
+        ratiosIn (k, offsetExp, u, uPrev, e, ePrev, n);
     }
 
-    BX_WIDE bool quotientsAvx (const double* u, const double* uPrev, const double* logRatio, const double* offset,
+    BX_WIDE bool quotientsAvx (const double* u, const double* uPrev, const double* logRatio, const double* offsetExp,
                                const double* reciprocal, double* y, int n) noexcept
     {
-        return quotientsIn (u, uPrev, logRatio, offset, reciprocal, y, n);
+        return quotientsIn (u, uPrev, logRatio, offsetExp, reciprocal, y, n);
     }
 }
 
@@ -125,18 +127,19 @@ void arguments (const double* k, const double* bias, const double* inputs, doubl
         argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
 }
 
-void ratios (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept
+void ratios (const double* k, const double* offsetExp, const double* u, const double* uPrev, double* e, double* ePrev,
+             int n) noexcept
 {
     if (hasAvx2)
-        ratiosAvx (k, u, uPrev, e, ePrev, n);
+        ratiosAvx (k, offsetExp, u, uPrev, e, ePrev, n);
     else
-        ratiosIn (k, u, uPrev, e, ePrev, n);
+        ratiosIn (k, offsetExp, u, uPrev, e, ePrev, n);
 }
 
-bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offset,
+bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offsetExp,
                 const double* reciprocal, double* y, int n) noexcept
 {
-    return hasAvx2 ? quotientsAvx (u, uPrev, logRatio, offset, reciprocal, y, n)
-                   : quotientsIn (u, uPrev, logRatio, offset, reciprocal, y, n);
+    return hasAvx2 ? quotientsAvx (u, uPrev, logRatio, offsetExp, reciprocal, y, n)
+                   : quotientsIn (u, uPrev, logRatio, offsetExp, reciprocal, y, n);
 }
 }

@@ -4,7 +4,8 @@
 #include "Lanes.h"
 
 // What the saturator needs per sample of a chunk: whether it runs, its drive k = 1 + 4Q + 2DQ,
-// its bias b = 0.2 Q and -2 b k (turned into tanh (b k) before the saturator runs).
+// its bias b = 0.2 Q and -2 b k (turned into e^-2bk before the saturator runs, for the offset
+// tanh (b k) = (1 - e^-2bk) / (1 + e^-2bk) that the bias would cause).
 struct SaturatorShape
 {
     bool active[chunkStride];
@@ -26,14 +27,18 @@ namespace saturator
     void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
                     double* exponent, double* exponentPrev, int n) noexcept;
 
-    // From e = e^-2|u| and e_p = e^-2|u_p| (in place): the ratio (1 + e) / (1 + e_p), whose
-    // logarithm the quotient needs, into e, and 1 / ((u - u_p) k) into e_p. Both come from
-    // one division, 1 / ((1 + e_p)(u - u_p) k). For nearly equal pairs (|u - u_p| <= 1e-5),
-    // whose quotient the caller replaces, (u - u_p) k counts as 1 so that nothing overflows.
-    void ratios (const double* k, const double* u, const double* uPrev, double* e, double* ePrev, int n) noexcept;
+    // From e = e^-2|u| and e_p = e^-2|u_p| (in place) and e_o = e^-2bk: the ratio
+    // (1 + e) / (1 + e_p), whose logarithm the quotient needs, into e, and
+    // 1 / ((u - u_p) k (1 + e_o)) into e_p. Both come from one division,
+    // 1 / ((1 + e_p)(u - u_p) k (1 + e_o)), which also spares the offset's own. For nearly
+    // equal pairs (|u - u_p| <= 1e-5), whose quotient the caller replaces, (u - u_p) k counts
+    // as 1 so that nothing overflows.
+    void ratios (const double* k, const double* offsetExp, const double* u, const double* uPrev, double* e, double* ePrev,
+                 int n) noexcept;
 
-    // y = (|u| - |u_p| + logRatio - tanh (b k) (u - u_p)) / ((u - u_p) k), with the reciprocal
-    // from ratios(). Returns whether any pair was nearly equal.
-    bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offset,
+    // y = (|u| - |u_p| + logRatio - tanh (b k) (u - u_p)) / ((u - u_p) k), as
+    // ((|u| - |u_p| + logRatio)(1 + e_o) - (1 - e_o)(u - u_p)) times the reciprocal from
+    // ratios(). Returns whether any pair was nearly equal.
+    bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offsetExp,
                     const double* reciprocal, double* y, int n) noexcept;
 }
