@@ -109,66 +109,12 @@ void ColourStage::run (Loop loop, const float* applied, const float* gain, const
 
 void ColourStage::saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept
 {
-    // Antiderivative anti-aliasing of tanh (k (v + b)) between the previous input and this one:
-    // F = (ln cosh u - ln cosh u_p) / (u - u_p), with u = k (v + b) and u_p = k (v_p + b), and
-    // y = (F - tanh (b k)) / k. ln cosh u = |u| + log1p (e^-2|u|) - ln 2, so the difference
-    // is |u| - |u_p| + log ((1 + e^-2|u|) / (1 + e^-2|u_p|)): one logarithm, no overflow.
-    inputs[0] = c.prevIn;
+    saturator::ChannelCarry carry { c.prevIn, c.lastExponent, c.lastExp };
+    saturator::saturateInPasses (shape.k, shape.bias, shape.offset, gain, in, carry, y, n, scratch);
 
-    for (int i = 0; i < n; ++i)
-        inputs[i + 1] = (double) (gain[i] * in[i]);
-
-    // e^-2|u| of each sample into e[1..n], e[0] the previous sample's. u_p differs from the
-    // previous sample's u only by the smoothers' step in k and b, so e^-2|u_p| comes from
-    // that sample's exponential and a short series; the rare pairs too far apart for the
-    // series get their own exponential.
-    double* e = work;
-    double* ePrev = work + chunkStride + 1;
-    exponent[0] = c.lastExponent;
-    e[0] = c.lastExp;
-    const double* drive = shape.k;
-    saturator::arguments (drive, shape.bias, inputs, u, uPrev, exponent + 1, exponentPrev, n);
-    vecmath::exp (exponent + 1, e + 1, n);
-
-    vecmath::nearbyExp (exponentPrev, exponent, e, ePrev, n, y, nearIndex);
-
-    c.lastExponent = exponent[n];
-    c.lastExp = e[n];
-
-    // The ratio of the two exponential terms into e, 1 / ((u - u_p) k) into ePrev.
-    e += 1;
-    saturator::ratios (drive, shape.offset, u, uPrev, e, ePrev, n);
-    vecmath::log (e, e, n);
-
-    const bool nearlyEqual = saturator::quotients (u, uPrev, e, shape.offset, ePrev, y, n);
-
-    if (nearlyEqual)
-    {
-        // Two nearly equal arguments: the difference quotient is tanh of their midpoint. Such
-        // pairs are few, so only theirs are gathered and computed.
-        int count = 0;
-
-        for (int i = 0; i < n; ++i)
-        {
-            if (! (std::abs (u[i] - uPrev[i]) > 0.00001))
-            {
-                nearIndex[count] = i;
-                ePrev[count] = (u[i] + uPrev[i]) / 2.0;
-                ++count;
-            }
-        }
-
-        vecmath::tanh (ePrev, ePrev, count);
-
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = nearIndex[j];
-            const double offset = (1.0 - shape.offset[i]) / (1.0 + shape.offset[i]);
-            y[i] = (ePrev[j] - offset) / drive[i];
-        }
-    }
-
-    c.prevIn = inputs[n];
+    c.prevIn = carry.input;
+    c.lastExponent = carry.exponent;
+    c.lastExp = carry.exp;
 }
 
 template <bool withSmoothers>

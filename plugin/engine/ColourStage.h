@@ -63,12 +63,7 @@ private:
     DoubleLanes path[chunkStride] {};
     SaturatorShape shape {};
 
-    // Per channel: the previous and current inputs, the saturator's arguments and exponents
-    // (the first of them the previous chunk's last), its output, and room for the
-    // exponentials and logarithms.
-    double inputs[chunkStride + 1] {}, u[chunkStride] {}, uPrev[chunkStride] {};
-    double exponent[chunkStride + 1] {}, exponentPrev[chunkStride] {};
+    // Per channel: the saturator's output; room for its passes.
     double saturated[2][chunkStride] {};
-    double work[2 * chunkStride] {};
-    int nearIndex[chunkStride] {};
+    saturator::Scratch scratch {};
 };

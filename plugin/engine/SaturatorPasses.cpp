@@ -1,5 +1,7 @@
 #include "SaturatorPasses.h"
+#include "VectorMaths.h"
 
+#include "family/dsp/CpuFeatures.h"
 #include <cmath>
 
 namespace
@@ -79,7 +81,7 @@ namespace
 
    #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
     #define BX_WIDE __attribute__ ((target ("avx2")))
-    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    const bool hasAvx2 = family::hasAvx2();
    #else
     #define BX_WIDE
     constexpr bool hasAvx2 = false;
@@ -141,5 +143,58 @@ bool quotients (const double* u, const double* uPrev, const double* logRatio, co
 {
     return hasAvx2 ? quotientsAvx (u, uPrev, logRatio, offsetExp, reciprocal, y, n)
                    : quotientsIn (u, uPrev, logRatio, offsetExp, reciprocal, y, n);
+}
+
+void saturateInPasses (const double* k, const double* bias, const double* offsetExp, const float* gain, const float* in,
+                       ChannelCarry& carry, double* y, int n, Scratch& s) noexcept
+{
+    s.inputs[0] = carry.input;
+
+    for (int i = 0; i < n; ++i)
+        s.inputs[i + 1] = (double) (gain[i] * in[i]);
+
+    // e^-2|u| of each sample into e[1..n], e[0] the previous sample's. u_p differs from the
+    // previous sample's u only by the smoothers' step in k and b, so e^-2|u_p| comes from
+    // that sample's exponential and a short series; the rare pairs too far apart for the
+    // series get their own exponential.
+    double* e = s.work;
+    double* ePrev = s.work + chunkStride + 1;
+    s.exponent[0] = carry.exponent;
+    e[0] = carry.exp;
+    arguments (k, bias, s.inputs, s.u, s.uPrev, s.exponent + 1, s.exponentPrev, n);
+    vecmath::exp (s.exponent + 1, e + 1, n);
+    vecmath::nearbyExp (s.exponentPrev, s.exponent, e, ePrev, n, y, s.index);
+    carry = { s.inputs[n], s.exponent[n], e[n] };
+
+    // The ratio of the two exponential terms into e, 1 / ((u - u_p) k (1 + e_o)) into ePrev.
+    e += 1;
+    ratios (k, offsetExp, s.u, s.uPrev, e, ePrev, n);
+    vecmath::log (e, e, n);
+
+    if (quotients (s.u, s.uPrev, e, offsetExp, ePrev, y, n))
+    {
+        // Two nearly equal arguments: the difference quotient is tanh of their midpoint. Such
+        // pairs are few, so only theirs are gathered and computed.
+        int count = 0;
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (! (std::abs (s.u[i] - s.uPrev[i]) > 0.00001))
+            {
+                s.index[count] = i;
+                ePrev[count] = (s.u[i] + s.uPrev[i]) / 2.0;
+                ++count;
+            }
+        }
+
+        vecmath::tanh (ePrev, ePrev, count);
+
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = s.index[j];
+            const double offset = (1.0 - offsetExp[i]) / (1.0 + offsetExp[i]);
+            y[i] = (ePrev[j] - offset) / k[i];
+        }
+    }
 }
 }

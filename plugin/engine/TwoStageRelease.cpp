@@ -1,6 +1,7 @@
 #include "TwoStageRelease.h"
 #include "VectorMaths.h"
 
+#include "family/dsp/CpuFeatures.h"
 #include "family/dsp/DspGuards.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@
 
 namespace
 {
-    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    const bool hasAvx2 = family::hasAvx2();
 
     // The check of TwoStageRelease::firstMiss, eight samples at a time: the same operations in
     // the same order as its four-wide and scalar forms. Returns the first miss, or n with the

@@ -64,7 +64,7 @@ namespace
         }
     }
 
-    const bool hasAvx2 = __builtin_cpu_supports ("avx2");
+    const bool hasAvx2 = family::hasAvx2();
 
     void run (Sse sse, Avx avx, const double* x, double* y, int n) noexcept
     {
