@@ -67,7 +67,8 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
         const int n = length (c), now = c % 2, next = 1 - now;
         float* audio[2] = { block.left + c * engineChunk, channels > 1 ? block.right + c * engineChunk : nullptr };
         const float* in[2] = { dry[0], dry[1] };
-        float* out[2] = { wet[0], wet[1] };
+        const bool fullyWet = mix.fullyWet();
+        float* out[2] = { fullyWet ? audio[0] : wet[0], fullyWet ? audio[1] : wet[1] };
 
         for (int ch = 0; ch < channels; ++ch)
             std::memcpy (dry[ch], audio[ch], sizeof (float) * (size_t) n);
@@ -84,7 +85,8 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
         smoothed = riders.release.smoothing;
         gainComputer.process (power, wanted, length (c + 2));
 
-        mix.process (in, out, audio, channels, n);
+        if (! fullyWet)
+            mix.process (in, out, audio, channels, n);
         historyPoint.process (in, audio, applied[now], channels, n, history);
     }
 

@@ -12,6 +12,10 @@ public:
     // out = dry (1 - M) + wet M, M advancing one step per sample.
     void process (const float* const* dry, const float* const* wet, float* const* out, int channels, int n) noexcept;
 
+    // Settled at 100 %: the output is the wet signal itself, which its stage can then write
+    // in place of the output and process() need not run.
+    bool fullyWet() const noexcept  { return remaining <= 0 && target == 1.0f; }
+
 private:
     float next() noexcept;
 
