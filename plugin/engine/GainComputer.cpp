@@ -28,12 +28,12 @@ void GainComputer::process (const float* power, float* reduction, int n) noexcep
 {
     // A chunk whose every power lies below the knee asks for no reduction, whatever the exact
     // levels are (the margin is far above the level's rounding), so it needs no logarithms.
-    bool quiet = true;
+    int loud = 0;
 
     for (int i = 0; i < n; ++i)
-        quiet &= power[i] < quietPower;
+        loud += power[i] < quietPower ? 0 : 1;
 
-    if (quiet)
+    if (loud == 0)
     {
         std::fill (reduction, reduction + n, 0.0f);
         return;
