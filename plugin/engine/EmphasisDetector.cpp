@@ -24,10 +24,9 @@ void EmphasisDetector::setEmphasis (float percent) noexcept
 EmphasisDetector::Pass EmphasisDetector::start (const float* left, const float* right, float* power, int n) const noexcept
 {
     const auto& f = emphasis;
-    const auto both = [] (float v) { return FloatLanes { v, v, 0.0f, 0.0f }; };
     const bool stereo = right != nullptr;
     const int r = stereo ? 1 : 0;
-    return { both (f.b0), both (f.b1), both (f.b2), both (f.a1), both (f.a2), both (coeff),
+    return { bothLanes (f.b0), bothLanes (f.b1), bothLanes (f.b2), bothLanes (f.a1), bothLanes (f.a2), bothLanes (coeff),
              FloatLanes { state[0].s1, state[r].s1, 0.0f, 0.0f }, FloatLanes { state[0].s2, state[r].s2, 0.0f, 0.0f },
              FloatLanes { meanSquare[0], meanSquare[r], 0.0f, 0.0f },
              left, stereo ? right : left, power, n, stereo };

@@ -5,3 +5,6 @@
 // instructions and registers. Unused lanes hold zeros.
 using FloatLanes = float __attribute__ ((vector_size (16)));
 using DoubleLanes = double __attribute__ ((vector_size (16)));
+
+// The same value in both channels' lanes.
+inline FloatLanes bothLanes (float v) noexcept  { return FloatLanes { v, v, 0.0f, 0.0f }; }

@@ -6,6 +6,10 @@
 
 namespace
 {
+    // Pairs of arguments closer than this are nearly equal: their difference quotient is
+    // replaced by tanh of their midpoint.
+    constexpr double nearlyEqual = 0.00001;
+
     // The loops are plain element-wise code: the compiler vectorises them to the width of the
     // function they are inlined into.
     [[gnu::always_inline]] inline bool shapeIn (const DoubleLanes* __restrict path, double target, bool* __restrict active,
@@ -30,6 +34,8 @@ namespace
         return count > 0;
     }
 
+    // u = k (v + b) and u_p = k (v_p + b) for v = inputs[i + 1], v_p = inputs[i], and the
+    // exponents -2|u|, -2|u_p| for the exponentials that follow.
     [[gnu::always_inline]] inline void argumentsIn (const double* __restrict k, const double* __restrict bias,
                                                     const double* __restrict inputs, double* __restrict u,
                                                     double* __restrict uPrev, double* __restrict exponent,
@@ -44,6 +50,12 @@ namespace
         }
     }
 
+    // From e = e^-2|u| and e_p = e^-2|u_p| (in place) and e_o = e^-2bk: the ratio
+    // (1 + e) / (1 + e_p), whose logarithm the quotient needs, into e, and
+    // 1 / ((u - u_p) k (1 + e_o)) into e_p. Both come from one division,
+    // 1 / ((1 + e_p)(u - u_p) k (1 + e_o)), which also spares the offset's own. For nearly
+    // equal pairs, whose quotient the caller replaces, (u - u_p) k counts as 1 so that nothing
+    // overflows.
     [[gnu::always_inline]] inline void ratiosIn (const double* __restrict k, const double* __restrict offsetExp,
                                                  const double* __restrict u, const double* __restrict uPrev,
                                                  double* __restrict e, double* __restrict ePrev, int n) noexcept
@@ -53,7 +65,7 @@ namespace
             const double du = u[i] - uPrev[i];
             // A select written as arithmetic, so that the loop has no branch and vectorises:
             // 1 * x + 0 and 0 * x + 1 are exact for any finite x.
-            const double kept = std::abs (du) > 0.00001 ? 1.0 : 0.0;
+            const double kept = std::abs (du) > nearlyEqual ? 1.0 : 0.0;
             const double scaled = (kept * (du * k[i]) + (1.0 - kept)) * (1.0 + offsetExp[i]);
             const double below = 1.0 + ePrev[i];
             const double r = 1.0 / (below * scaled);
@@ -62,6 +74,9 @@ namespace
         }
     }
 
+    // y = (|u| - |u_p| + logRatio - tanh (b k) (u - u_p)) / ((u - u_p) k), as
+    // ((|u| - |u_p| + logRatio)(1 + e_o) - (1 - e_o)(u - u_p)) times the reciprocal from
+    // ratios(). Returns whether any pair was nearly equal.
     [[gnu::always_inline]] inline bool quotientsIn (const double* __restrict u, const double* __restrict uPrev,
                                                     const double* __restrict logRatio, const double* __restrict offsetExp,
                                                     const double* __restrict reciprocal, double* __restrict y, int n) noexcept
@@ -73,7 +88,7 @@ namespace
             const double du = u[i] - uPrev[i];
             const double difference = std::abs (u[i]) - std::abs (uPrev[i]) + logRatio[i];
             y[i] = (difference * (1.0 + offsetExp[i]) - (1.0 - offsetExp[i]) * du) * reciprocal[i];
-            near += std::abs (du) > 0.00001 ? 0 : 1;
+            near += std::abs (du) > nearlyEqual ? 0 : 1;
         }
 
         return near > 0;
@@ -81,11 +96,11 @@ namespace
 
    #if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
     #define BX_WIDE __attribute__ ((target ("avx2")))
-    const bool hasAvx2 = family::hasAvx2();
    #else
     #define BX_WIDE
-    constexpr bool hasAvx2 = false;
    #endif
+
+    const bool hasAvx2 = family::hasAvx2();
 
     BX_WIDE bool shapeAvx (const DoubleLanes* path, double target, bool* active, double* k, double* bias, double* offset,
                            int n) noexcept
@@ -110,6 +125,31 @@ namespace
     {
         return quotientsIn (u, uPrev, logRatio, offsetExp, reciprocal, y, n);
     }
+
+    void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev, double* exponent,
+                    double* exponentPrev, int n) noexcept
+    {
+        if (hasAvx2)
+            argumentsAvx (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
+        else
+            argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
+    }
+
+    void ratios (const double* k, const double* offsetExp, const double* u, const double* uPrev, double* e, double* ePrev,
+                 int n) noexcept
+    {
+        if (hasAvx2)
+            ratiosAvx (k, offsetExp, u, uPrev, e, ePrev, n);
+        else
+            ratiosIn (k, offsetExp, u, uPrev, e, ePrev, n);
+    }
+
+    bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offsetExp,
+                    const double* reciprocal, double* y, int n) noexcept
+    {
+        return hasAvx2 ? quotientsAvx (u, uPrev, logRatio, offsetExp, reciprocal, y, n)
+                       : quotientsIn (u, uPrev, logRatio, offsetExp, reciprocal, y, n);
+    }
 }
 
 namespace saturator
@@ -118,31 +158,6 @@ bool shapeFromPath (const DoubleLanes* path, double target, SaturatorShape& shap
 {
     return hasAvx2 ? shapeAvx (path, target, shape.active, shape.k, shape.bias, shape.offset, n)
                    : shapeIn (path, target, shape.active, shape.k, shape.bias, shape.offset, n);
-}
-
-void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev, double* exponent,
-                double* exponentPrev, int n) noexcept
-{
-    if (hasAvx2)
-        argumentsAvx (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
-    else
-        argumentsIn (k, bias, inputs, u, uPrev, exponent, exponentPrev, n);
-}
-
-void ratios (const double* k, const double* offsetExp, const double* u, const double* uPrev, double* e, double* ePrev,
-             int n) noexcept
-{
-    if (hasAvx2)
-        ratiosAvx (k, offsetExp, u, uPrev, e, ePrev, n);
-    else
-        ratiosIn (k, offsetExp, u, uPrev, e, ePrev, n);
-}
-
-bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offsetExp,
-                const double* reciprocal, double* y, int n) noexcept
-{
-    return hasAvx2 ? quotientsAvx (u, uPrev, logRatio, offsetExp, reciprocal, y, n)
-                   : quotientsIn (u, uPrev, logRatio, offsetExp, reciprocal, y, n);
 }
 
 void saturateInPasses (const double* k, const double* bias, const double* offsetExp, const float* gain, const float* in,
@@ -179,7 +194,7 @@ void saturateInPasses (const double* k, const double* bias, const double* offset
 
         for (int i = 0; i < n; ++i)
         {
-            if (! (std::abs (s.u[i] - s.uPrev[i]) > 0.00001))
+            if (! (std::abs (s.u[i] - s.uPrev[i]) > nearlyEqual))
             {
                 s.index[count] = i;
                 ePrev[count] = (s.u[i] + s.uPrev[i]) / 2.0;

@@ -12,7 +12,7 @@ struct SaturatorShape
     double k[chunkStride], bias[chunkStride], offset[chunkStride];
 };
 
-// The saturator's element-wise passes over a chunk. Each is written once and compiled twice:
+// The saturator over a chunk, as element-wise passes. Each is written once and compiled twice:
 // for baseline x86-64 and for AVX2, which takes four doubles at a time. Neither uses fused
 // multiply-add, so both give the same bits; the AVX2 form is chosen where the processor has it.
 namespace saturator
@@ -36,8 +36,7 @@ namespace saturator
 
     // Antiderivative anti-aliasing of tanh (k (v + b)) between the previous input and this
     // one, for each sample of a chunk: F = (ln cosh u - ln cosh u_p) / (u - u_p), with
-    // u = k (v + b) and u_p = k (v_p + b), and y = (F - tanh (b k)) / k, through the passes
-    // below. ln cosh u = |u| + log1p (e^-2|u|) - ln 2, so the difference is
+    // u = k (v + b) and u_p = k (v_p + b), and y = (F - tanh (b k)) / k. ln cosh u = |u| + log1p (e^-2|u|) - ln 2, so the difference is
     // |u| - |u_p| + log ((1 + e^-2|u|) / (1 + e^-2|u_p|)): one logarithm, no overflow.
     // v = gain[i] in[i]; k, bias and offsetExp (e^-2bk) per sample.
     void saturateInPasses (const double* k, const double* bias, const double* offsetExp, const float* gain, const float* in,
@@ -47,24 +46,4 @@ namespace saturator
     // its target at least 0.0001), its drive k = 1 + 4Q + 2DQ, bias b = 0.2 Q and -2 b k.
     // Returns whether any sample runs.
     bool shapeFromPath (const DoubleLanes* path, double target, SaturatorShape& shape, int n) noexcept;
-
-    // u = k (v + b) and u_p = k (v_p + b) for v = inputs[i + 1], v_p = inputs[i], and the
-    // exponents -2|u|, -2|u_p| for the exponentials that follow.
-    void arguments (const double* k, const double* bias, const double* inputs, double* u, double* uPrev,
-                    double* exponent, double* exponentPrev, int n) noexcept;
-
-    // From e = e^-2|u| and e_p = e^-2|u_p| (in place) and e_o = e^-2bk: the ratio
-    // (1 + e) / (1 + e_p), whose logarithm the quotient needs, into e, and
-    // 1 / ((u - u_p) k (1 + e_o)) into e_p. Both come from one division,
-    // 1 / ((1 + e_p)(u - u_p) k (1 + e_o)), which also spares the offset's own. For nearly
-    // equal pairs (|u - u_p| <= 1e-5), whose quotient the caller replaces, (u - u_p) k counts
-    // as 1 so that nothing overflows.
-    void ratios (const double* k, const double* offsetExp, const double* u, const double* uPrev, double* e, double* ePrev,
-                 int n) noexcept;
-
-    // y = (|u| - |u_p| + logRatio - tanh (b k) (u - u_p)) / ((u - u_p) k), as
-    // ((|u| - |u_p| + logRatio)(1 + e_o) - (1 - e_o)(u - u_p)) times the reciprocal from
-    // ratios(). Returns whether any pair was nearly equal.
-    bool quotients (const double* u, const double* uPrev, const double* logRatio, const double* offsetExp,
-                    const double* reciprocal, double* y, int n) noexcept;
 }

@@ -30,7 +30,7 @@ ToneStage::Pass ToneStage::start (const float* appliedDb, int channels, int n) n
     for (; i < n; ++i)
         amount[i] = 0.3f * std::min (appliedDb[i] / 12.0f, 1.0f);
 
-    return { amount, FloatLanes { coeff, coeff, 0.0f, 0.0f }, FloatLanes { lowPass[0], lowPass[channels > 1 ? 1 : 0], 0.0f, 0.0f } };
+    return { amount, bothLanes (coeff), FloatLanes { lowPass[0], lowPass[channels > 1 ? 1 : 0], 0.0f, 0.0f } };
 }
 
 void ToneStage::finish (const Pass& pass, int channels) noexcept

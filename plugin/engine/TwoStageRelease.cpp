@@ -168,9 +168,6 @@ TwoStageRelease::Pass TwoStageRelease::start (const float* wanted, float* applie
 void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
 {
     const int n = pass.length;
-    fast = pass.fast;
-    slow = pass.slow;
-    memory = pass.memory;
 
     // Each redo starts from the states before the first sample that missed, with the
     // coefficient of that sample; the smoothers did not ride along it.
@@ -188,12 +185,12 @@ void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
         pass.memory = before[2][miss];
         pass.release = releaseCoefficient (pass.memory);
         pass = runFrom (pass, miss);
-
-        fast = pass.fast;
-        slow = pass.slow;
-        memory = pass.memory;
         from = miss;
     }
+
+    fast = pass.fast;
+    slow = pass.slow;
+    memory = pass.memory;
 
     if (n > 0)
         last = pass.applied[n - 1];

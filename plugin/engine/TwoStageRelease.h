@@ -19,9 +19,6 @@ public:
     // `smoothing.followed` comes back false.
     void process (const float* wanted, float* applied, float* gain, int n, ColourSmoothing& smoothing) noexcept;
 
-    // The states before each sample of a chunk (fast, slow, memory), to restart from any of them.
-    using Before = float[3][chunkStride];
-
     // A chunk's first run a sample at a time, so that it can also run inside the loop of a
     // stage working on the chunk before: start(), step (i) for every i < length in order,
     // finish(). The recursion uses the release coefficient of its first sample; finish()
@@ -85,6 +82,7 @@ private:
     float fastAttack = 0, fastRelease = 0, slowAttack = 0, memoryCoeff = 0;
     float fast = 0, slow = 0, memory = 0, last = 0;
 
-    Before before {};
+    // The states before each sample of a chunk (fast, slow, memory), to restart from any of them.
+    float before[3][chunkStride] {};
     double exponents[chunkStride] {};
 };

@@ -16,7 +16,7 @@ namespace vecmath
     // y = e^x from the known e^a of an a close to x: e^a e^(x - a). x - a is exact, and a
     // series to the seventh power gives e^(x - a) to double precision while |x - a| <= shiftLimit
     // (the first term left out is below 1e-19 of the result), with fused multiply-adds where
-    // the processor has them. Returns how many pairs lie farther apart; their y are not set.
+    // the processor has them. Returns how many pairs lie farther apart, whose y must be replaced.
     constexpr double shiftLimit = 1.0 / 64.0;
     int shiftedExp (const double* x, const double* a, const double* expA, double* y, int n) noexcept;
 
