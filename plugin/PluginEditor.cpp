@@ -190,6 +190,7 @@ void TarnAudioProcessorEditor::paint (juce::Graphics& g)
 void TarnAudioProcessorEditor::timerCallback()
 {
     followTheme();
+    processor.showHostBypass();
 
     const auto blocks = processor.history().blockCounter.load (std::memory_order_acquire);
     stalledTicks = blocks == lastBlockCount ? stalledTicks + 1 : 0;
