@@ -7,7 +7,7 @@
 
 #include "family/settings/SharedSettings.h"
 #include "family/ui/HelpTooltipWindow.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
