@@ -67,6 +67,7 @@ void FamilyLookAndFeel::setDark (bool shouldBeDark)
     setColour (juce::Label::backgroundWhenEditingColourId, palette.line);
     setColour (juce::Label::textWhenEditingColourId, palette.text);
     setColour (juce::Label::outlineWhenEditingColourId, palette.accent);
+    setColour (juce::TextEditor::highlightedTextColourId, palette.text);
 }
 
 void FamilyLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)

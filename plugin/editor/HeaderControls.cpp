@@ -177,7 +177,15 @@ void SidechainControl::mouseWheelMove (const juce::MouseEvent& e, const juce::Mo
     const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
                          * (wheel.isReversed ? -1.0f : 1.0f);
     const float speed = e.mods.isShiftDown() ? fineFactor : 1.0f;
-    const float v = juce::jlimit (0.0f, 1.0f, filterParameter->getValue() + amount * wheelProportion * speed);
-    filterAttachment.setValueAsCompleteGesture (filterParameter->convertFrom0to1 (v));
+    const float now = filterParameter->convertFrom0to1 (filterParameter->getValue());
+    float hz = filterParameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, filterParameter->getValue() + amount * wheelProportion * speed));
+
+    // Near 20 Hz the skewed range moves by less than the parameter's own step: a notch then
+    // moves by one step, so every notch is seen.
+    if (const float step = filterParameter->getNormalisableRange().interval; amount != 0.0f && std::abs (hz - now) < step)
+        hz = now + (amount > 0.0f ? step : -step);
+
+    const auto& range = filterParameter->getNormalisableRange();
+    filterAttachment.setValueAsCompleteGesture (juce::jlimit (range.start, range.end, hz));
 }
 }

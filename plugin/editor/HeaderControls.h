@@ -46,7 +46,8 @@ namespace family
         static constexpr float dragRangePixels = 120.0f;
         // Shift slows the drag by this factor.
         static constexpr float fineFactor = 0.1f;
-        // One notch of the wheel (a delta of 1 / 0.15 moves the whole range), as the knobs.
+        // One notch of the wheel (a delta of 1 / 0.15 moves the whole range), as the knobs, but
+        // never less than one of the parameter's steps.
         static constexpr float wheelProportion = 0.15f;
 
     private:

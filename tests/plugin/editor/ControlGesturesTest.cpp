@@ -396,6 +396,16 @@ TEST_F (WindowFixture, TheWheelMovesTheModeSwitchAndTheHpBox)
             EXPECT_NEAR (value ("scFilter"), expected, 0.5f + 1e-3f) << delta << " at " << scale;
         }
 
+        // At 20 Hz a notch's proportion moves less than the parameter's 1 Hz step: it takes
+        // one step, so the notch is seen; down from there it stays at the end.
+        const struct { float from, delta, expected; } steps[] = { { 20.0f, notch, 21.0f }, { 21.0f, -notch, 20.0f }, { 20.0f, -notch, 20.0f } };
+        for (const auto& st : steps)
+        {
+            driver.set ("scFilter", st.from);
+            wheel (sidechain, { 120, 14 }, st.delta);
+            EXPECT_EQ (value ("scFilter"), st.expected) << st.from << " " << st.delta << " at " << scale;
+        }
+
         // Beside the box the wheel does nothing to it.
         driver.set ("scFilter", 120.0f);
         wheel (sidechain, { 40, 14 }, notch);
@@ -426,6 +436,19 @@ TEST_F (WindowFixture, TheValueEditorDrawsInTheThemeWithItsWholeText)
             box->showEditor();
             auto* field = box->getCurrentTextEditor();
             ASSERT_NE (field, nullptr);
+            // The field opens with its text selected: the selected text is the palette's text
+            // colour too, on the highlight.
+            if (scale >= 1.0)
+            {
+                const auto selected = window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
+                const auto inner = window->getLocalArea (field, field->getLocalBounds()).reduced ((int) std::ceil (2.0 * scale));
+                int nearest = 255;
+                for (int y = inner.getY(); y < inner.getBottom(); ++y)
+                    for (int x = inner.getX(); x < inner.getRight(); ++x)
+                        nearest = std::min (nearest, uitest::distance (selected.getPixelAt (x, y), p.text));
+                EXPECT_LE (nearest, 40) << "selected text, " << (dark ? "dark" : "light") << " at " << scale;
+            }
+
             field->setHighlightedRegion ({});  // no selection: the text on the field's own background
             field->setCaretVisible (false);    // and no caret among the ink
 
