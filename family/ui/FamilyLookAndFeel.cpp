@@ -24,6 +24,12 @@ namespace
             return field;
         }
 
+        // As the framework's box: screen readers read the knob, not its box.
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+        {
+            return createIgnoredAccessibilityHandler (*this);
+        }
+
         void mouseDown (const juce::MouseEvent& e) override
         {
             if (auto* knob = getParentComponent(); knob != nullptr && e.mods.isPopupMenu())

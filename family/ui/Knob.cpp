@@ -7,14 +7,14 @@ namespace family
 {
 namespace
 {
-    // Whether typed text reads as a number at all (a sign, U+2212 included, and a digit first);
-    // the parameter's own conversion would read anything else as 0.
     // U+2212, the minus sign of printed values, as the parameters read it.
     juce::String withPlainMinus (const juce::String& text)
     {
         return text.replace (juce::CharPointer_UTF8 ("\xe2\x88\x92"), "-");
     }
 
+    // Whether typed text reads as a number at all (a sign, U+2212 included, and a digit first);
+    // the parameter's own conversion would read anything else as 0.
     bool readsAsNumber (const juce::String& text)
     {
         auto t = withPlainMinus (text).trim();
