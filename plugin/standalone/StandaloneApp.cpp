@@ -18,6 +18,8 @@
 
 #include "family/settings/SharedSettings.h"
 
+#include <csignal>
+
 namespace
 {
     const juce::String appName = "BX Tarn";
@@ -54,20 +56,44 @@ namespace
         std::unique_ptr<SidechainRouter> router;
     };
 
-    // JUCE's window, whose "Reset to default state" creates the plug-in anew: the routing
-    // follows it.
-    class TarnStandaloneWindow final : public juce::StandaloneFilterWindow
+    // JUCE's window, whose "Reset to default state" creates the plug-in anew (the routing
+    // follows it), and which says when the input is muted, with a button beside Options that
+    // unmutes it (JUCE's own notice for that did not show above our editor).
+    class TarnStandaloneWindow final : public juce::StandaloneFilterWindow,
+                                       private juce::Value::Listener
     {
     public:
-        TarnStandaloneWindow (std::unique_ptr<juce::StandalonePluginHolder> holder, SidechainRouting& r)
+        TarnStandaloneWindow (std::unique_ptr<juce::StandalonePluginHolder> holder, SidechainRouting& r,
+                              std::function<void()> onMuteChange)
             : juce::StandaloneFilterWindow (appName,
                                             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
                                             std::move (holder)),
-              routing (r)
+              routing (r),
+              muteChanged (std::move (onMuteChange))
         {
+            inputMuted.referTo (pluginHolder->getMuteInputValue());
+            inputMuted.addListener (this);
+            unmuteButton.onClick = [this] { inputMuted.setValue (false); };
+            Component::addChildComponent (unmuteButton);  // in the title bar, as Options is
+            valueChanged (inputMuted);
+        }
+
+        bool isInputMuted() const  { return (bool) inputMuted.getValue(); }
+
+        void resized() override
+        {
+            juce::StandaloneFilterWindow::resized();
+            unmuteButton.setBounds (76, 6, 110, getTitleBarHeight() - 8);
         }
 
     private:
+        void valueChanged (juce::Value&) override
+        {
+            unmuteButton.setVisible (isInputMuted());
+            if (muteChanged)
+                muteChanged();
+        }
+
         static constexpr int resetItem = 4;
 
         // The framework's Options menu, item for item, with the reset handled here.
@@ -102,6 +128,9 @@ namespace
         }
 
         SidechainRouting& routing;
+        std::function<void()> muteChanged;
+        juce::Value inputMuted;
+        juce::TextButton unmuteButton { "Unmute input" };
     };
 
     class TarnStandaloneApp final : public juce::JUCEApplication,
@@ -122,6 +151,8 @@ namespace
 
         void initialise (const juce::String&) override
         {
+            quitOnTerminate();
+
             // Up to four device inputs: the first two are the main input, the next two the
             // sidechain, so a device with more than two inputs can key the compressor (choose
             // them under Audio/MIDI Settings). Inputs the device lacks are silent, and a silent
@@ -142,7 +173,7 @@ namespace
                 return;
             }
 
-            window = std::make_unique<TarnStandaloneWindow> (std::move (holder), routing);
+            window = std::make_unique<TarnStandaloneWindow> (std::move (holder), routing, [this] { showDeviceState(); });
             window->getDeviceManager().addChangeListener (this);
             showDeviceState();
             window->setVisible (true);
@@ -169,10 +200,21 @@ namespace
             appProperties.saveIfNeeded();
         }
 
-        // The title a window has while no audio device is open.
+        // What the window's title adds while no audio device is open, and while the input is muted.
         static juce::String titleWithoutDevice()  { return appName + " - no audio device (Options, Audio/MIDI Settings)"; }
+        static constexpr const char* inputMutedNote = " - input muted";
 
     private:
+        // JUCE quits cleanly, keeping the state, on SIGINT (Ctrl-C) only; a session that ends,
+        // or a kill, sends SIGTERM. Passed on as SIGINT, it takes the same way out.
+        static void quitOnTerminate()
+        {
+            struct sigaction action {};
+            action.sa_handler = [] (int) { raise (SIGINT); };
+            sigemptyset (&action.sa_mask);
+            sigaction (SIGTERM, &action, nullptr);
+        }
+
         // JUCE mutes the input of an application whose output could feed back into it, unless
         // told otherwise, and a compressor with a muted input looks broken. So the input is open
         // unless the user mutes it (Options, Audio/MIDI Settings, where the choice is kept); the
@@ -213,8 +255,11 @@ namespace
 
         void showDeviceState()
         {
+            if (window == nullptr)
+                return;
+
             const bool open = window->getDeviceManager().getCurrentAudioDevice() != nullptr;
-            window->setName (open ? appName : titleWithoutDevice());
+            window->setName ((open ? appName : titleWithoutDevice()) + (window->isInputMuted() ? inputMutedNote : ""));
         }
 
         juce::ApplicationProperties appProperties;
