@@ -68,3 +68,18 @@ TEST (Bundle, CarriesNoHostingOrAudioFileCode)
             EXPECT_FALSE (all.contains (unwanted)) << b.name << ": " << unwanted;
     }
 }
+
+// The standalone application opens libjack itself when it starts, so that it starts (and uses
+// ALSA) on a machine without JACK installed: the binary names no JACK library as a dependency.
+TEST (Bundle, StandaloneNeedsNoJackLibraryToStart)
+{
+    const juce::File app (BX_STANDALONE_PATH);
+    ASSERT_TRUE (app.existsAsFile());
+
+    juce::ChildProcess readelf;
+    ASSERT_TRUE (readelf.start (juce::StringArray { "readelf", "-d", app.getFullPathName() }));
+    const auto dynamic = readelf.readAllProcessOutput();
+
+    ASSERT_TRUE (dynamic.contains ("(NEEDED)")) << dynamic;
+    EXPECT_FALSE (dynamic.contains ("libjack")) << dynamic;
+}
