@@ -136,6 +136,15 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::Strin
 
 juce::File installedTarnBundle()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BX Tarn.vst3");
+    // A user's install (scripts/run) first, as VST3 hosts search, then the Debian package's.
+    const juce::File places[] = {
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BX Tarn.vst3"),
+        juce::File ("/usr/local/lib/vst3/BX Tarn.vst3"),
+        juce::File ("/usr/lib/vst3/BX Tarn.vst3")
+    };
+    for (const auto& bundle : places)
+        if (bundle.isDirectory())
+            return bundle;
+    return places[0];
 }
 }
