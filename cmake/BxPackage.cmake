@@ -32,10 +32,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://brindleaudio.com")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Dependencies from the binaries' own library needs (dpkg-shlibdeps), and the X11 libraries JUCE
-# opens at run time for windows, which no binary names. JACK is opened at run time too, when
-# chosen as the audio system: optional.
+# opens at run time for windows, which no binary names. libjack is opened at run time too, when
+# a JACK server (or PipeWire's JACK layer) runs: optional.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxcursor1, libxinerama1, libxrender1, libxrandr2")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")
 
 include(CPack)

@@ -1,5 +1,5 @@
 #include "PluginProcessor.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include "family/settings/SharedSettings.h"
 #include "family/ui/ScalingEditor.h"
@@ -36,7 +36,31 @@ juce::AudioProcessorEditor* TarnAudioProcessor::createEditor()
 
 juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const
 {
+    // JUCE's LV2 client writes the bypass parameter from the host's "enabled" port on every
+    // block, which undoes the window's Bypass (hosts hold the port at 1) and sends the window a
+    // parameter message per block. Without a bypass parameter it calls processBlockBypassed
+    // while the host switches the plug-in off instead, which HostEnableFollower turns into Bypass.
+    if (wrapperType == wrapperType_LV2)
+        return nullptr;
+
     return parameters.getParameter ("bypass");
+}
+
+void TarnAudioProcessor::showHostBypass()
+{
+    const int value = hostEnable.pendingParameterValue();
+    auto* param = parameters.getParameter ("bypass");
+
+    if (value < 0 || param == nullptr)
+        return;
+
+    if ((param->getValue() > 0.5f) != (value > 0))
+    {
+        param->beginChangeGesture();
+        param->setValueNotifyingHost ((float) value);
+        param->endChangeGesture();
+    }
+    hostEnable.parameterShown();
 }
 
 bool TarnAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -84,6 +108,18 @@ void TarnAudioProcessor::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void TarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    process (buffer, true);
+}
+
+void TarnAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The host has switched the plug-in off: fade to the dry signal as the Bypass does.
+    process (buffer, false);
+}
+
+void TarnAudioProcessor::process (juce::AudioBuffer<float>& buffer, bool hostEnabled)
+{
+    const bool bypass = hostEnable.bypass (hostEnabled, io.bypassRequested());
     const auto* mainBus = getBus (true, 0);
     const int mainChannels = mainBus != nullptr ? mainBus->getNumberOfChannels() : 0;
     const int total = buffer.getNumSamples();
@@ -103,16 +139,15 @@ void TarnAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
                                         start, std::min (pieceLength, total - start));
-        processFrame (piece, mainChannels);
+        processFrame (piece, mainChannels, bypass);
     }
 }
 
-void TarnAudioProcessor::processFrame (juce::AudioBuffer<float>& block, int mainChannels)
+void TarnAudioProcessor::processFrame (juce::AudioBuffer<float>& block, int mainChannels, bool bypass)
 {
     juce::AudioBuffer<float> mainView (block.getArrayOfWritePointers(),
                                        std::min (mainChannels, block.getNumChannels()),
                                        block.getNumSamples());
-    const bool bypass = io.bypassRequested();
 
     io.writeDry (mainView);
 

@@ -2,6 +2,7 @@
 
 #include "Compressor.h"
 #include "GainReductionHistory.h"
+#include "HostEnableFollower.h"
 
 #include "family/dsp/IoStage.h"
 #include "family/dsp/SidechainStage.h"
@@ -43,7 +44,13 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
+    // Message thread: copies a change of the host's own on/off switch into the bypass
+    // parameter, so that the window shows it. Called by the editor's timer.
+    void showHostBypass();
 
     // Saved state.
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -63,7 +70,8 @@ public:
     int blockCapacity() const noexcept                     { return sidechain.capacity(); }
 
 private:
-    void processFrame (juce::AudioBuffer<float>& block, int mainChannels);
+    void process (juce::AudioBuffer<float>& buffer, bool hostEnabled);
+    void processFrame (juce::AudioBuffer<float>& block, int mainChannels, bool bypass);
     void processMain (juce::AudioBuffer<float>& block, int mainChannels);
     float rawValue (const std::atomic<float>* p, float fallback) const noexcept;
 
@@ -73,6 +81,7 @@ private:
     GainReductionHistory published;
     std::atomic<float> outputReplaced { 0.0f };
     TarnCompressor compressor;
+    HostEnableFollower hostEnable;
 
     // Guards the state tree's copies, replacements and the theme's writes to it, which hosts
     // and the editor make on different threads. The audio thread never takes it.

@@ -1,5 +1,53 @@
 #include "FamilyLookAndFeel.h"
 
+namespace
+{
+    // The framework's value box, with an editing field that shows its whole text, and that
+    // hands the right button to its knob.
+    class ValueBox : public juce::Label
+    {
+    public:
+        juce::TextEditor* createEditorComponent() override
+        {
+            auto* field = juce::Label::createEditorComponent();
+
+            // Where the family face is missing, the fallback face draws the label, but the
+            // face's metrics read as no ascent, and the field would set its text above itself:
+            // the field takes the fallback face by name, with real metrics.
+            if (const auto labelFont = getLookAndFeel().getLabelFont (*this); labelFont.getTypefacePtr() == nullptr)
+                field->applyFontToAllText (juce::Font (juce::FontOptions (labelFont.getHeight())));
+
+            // No border or top indent: 12-point text fits a box 16 or 18 high, centred.
+            field->setBorder ({});
+            field->setIndents (2, 0);
+            field->setJustification (getJustificationType());
+            return field;
+        }
+
+        // As the framework's box: screen readers read the knob, not its box.
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override
+        {
+            return createIgnoredAccessibilityHandler (*this);
+        }
+
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (auto* knob = getParentComponent(); knob != nullptr && e.mods.isPopupMenu())
+                knob->mouseDown (e.getEventRelativeTo (knob));
+            else
+                juce::Label::mouseDown (e);
+        }
+
+        void mouseUp (const juce::MouseEvent& e) override
+        {
+            if (auto* knob = getParentComponent(); knob != nullptr && e.mods.isPopupMenu())
+                knob->mouseUp (e.getEventRelativeTo (knob));
+            else
+                juce::Label::mouseUp (e);
+        }
+    };
+}
+
 FamilyLookAndFeel::FamilyLookAndFeel()
 {
     setDark (false);
@@ -20,6 +68,12 @@ void FamilyLookAndFeel::setDark (bool shouldBeDark)
     setColour (juce::TextEditor::backgroundColourId, palette.line);
     setColour (juce::TextEditor::highlightColourId, palette.accent.withAlpha (0.3f));
     setColour (juce::CaretComponent::caretColourId, palette.accent);
+
+    // The field that opens for typing into a value box takes these over the box's own.
+    setColour (juce::Label::backgroundWhenEditingColourId, palette.line);
+    setColour (juce::Label::textWhenEditingColourId, palette.text);
+    setColour (juce::Label::outlineWhenEditingColourId, palette.accent);
+    setColour (juce::TextEditor::highlightedTextColourId, palette.text);
 }
 
 void FamilyLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
@@ -102,6 +156,27 @@ void FamilyLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int w
     g.fillPath (thumb);
     g.setColour (knobColour);
     g.fillEllipse (juce::Rectangle<float> (5.0f, 5.0f).withCentre (thumbCentre));
+}
+
+juce::Label* FamilyLookAndFeel::createSliderTextBox (juce::Slider& slider)
+{
+    // The framework's box gives the colours and the justification; ours the behaviour.
+    const std::unique_ptr<juce::Label> framework (juce::LookAndFeel_V4::createSliderTextBox (slider));
+    auto* box = new ValueBox();
+    framework->copyAllExplicitColoursTo (*box);
+    box->setJustificationType (framework->getJustificationType());
+    box->setKeyboardType (juce::TextInputTarget::decimalKeyboard);
+    return box;
+}
+
+void FamilyLookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    // Three diagonal lines in the theme's dim ink, stronger while the corner is in use.
+    const float thickness = (float) std::min (w, h) * 0.075f;
+    g.setColour (isMouseOver || isMouseDragging ? palette.text : palette.textDim);
+
+    for (float i = 0.0f; i < 1.0f; i += 0.3f)
+        g.drawLine ((float) w * i, (float) h + 1.0f, (float) w + 1.0f, (float) h * i, thickness);
 }
 
 const FamilyPalette& familyPalette (const juce::Component& component)

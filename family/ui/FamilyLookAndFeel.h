@@ -17,6 +17,10 @@ public:
     juce::Font getLabelFont (juce::Label&) override;
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float position,
                            float startAngle, float endAngle, juce::Slider&) override;
+    // The value box under a knob, whose editing field fits its text and passes the right
+    // button on to the knob.
+    juce::Label* createSliderTextBox (juce::Slider&) override;
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 
     FamilyPalette palette = FamilyPalette::light();
     bool dark = false;

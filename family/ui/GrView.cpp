@@ -51,8 +51,9 @@ namespace
 
 GrView::GrView()
 {
-    inLevels.fill (0.0f);
-    outLevels.fill (0.0f);
+    // Silence until the editor's first copy: a level of 0 would draw as full scale.
+    inLevels.fill (silenceDb);
+    outLevels.fill (silenceDb);
     grLevels.fill (0.0f);
 }
 
@@ -149,17 +150,23 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
         }
     }
 
-    // Gain-reduction bars hanging from y = 18, then their caps.
+    // Gain-reduction bars hanging from y = 18, then their caps. Neighbours overlap by 0.4 px
+    // so that a run reads as one band; each pass is filled as one shape, so the overlaps are
+    // not drawn twice (at 0.55 they would show as darker stripes).
     const float barWidth = std::max (geo.dx + 0.4f, 1.0f);
+    juce::Path bars, caps;
+    for (int i = 0; i < points; ++i)
+    {
+        if (const float len = geo.barLength (reduction (grLevels[(size_t) i]), grRangeDb); len > 0.5f)
+        {
+            bars.addRectangle ((float) i * geo.dx, 18.0f, barWidth, len);
+            caps.addRectangle ((float) i * geo.dx, 18.0f + len - 1.3f, barWidth, 1.3f);
+        }
+    }
     g.setColour (p.accent.withAlpha (0.55f));
-    for (int i = 0; i < points; ++i)
-        if (const float len = geo.barLength (reduction (grLevels[(size_t) i]), grRangeDb); len > 0.5f)
-            g.fillRect ((float) i * geo.dx, 18.0f, barWidth, len);
-
+    g.fillPath (bars);
     g.setColour (p.accent);
-    for (int i = 0; i < points; ++i)
-        if (const float len = geo.barLength (reduction (grLevels[(size_t) i]), grRangeDb); len > 0.5f)
-            g.fillRect ((float) i * geo.dx, 18.0f + len - 1.3f, barWidth, 1.3f);
+    g.fillPath (caps);
 
     g.setColour (p.line);
     g.drawLine (0.0f, 16.0f, geo.plotW, 16.0f, 1.0f);

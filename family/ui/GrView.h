@@ -17,6 +17,8 @@ namespace family
     {
     public:
         static constexpr int points = 400;
+        // The level the engine publishes for silence (its floor), where the levels start.
+        static constexpr float silenceDb = -120.0f;
 
         // Which control the guides and caption are for.
         enum Focus { none = 0, peakReduction = 1, emphasis = 3, colourOrMix = 4, mode = 5 };

@@ -12,7 +12,7 @@ namespace
     }
 }
 
-ThemeButton::ThemeButton() : juce::Button ("theme")
+ThemeButton::ThemeButton() : LeavesRightButton ("theme")
 {
     setTooltip ("Switch light / dark");
     setWantsKeyboardFocus (false);
@@ -30,7 +30,7 @@ void ThemeButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     g.fillPath (half);
 }
 
-HelpButton::HelpButton() : juce::Button ("help")
+HelpButton::HelpButton() : LeavesRightButton ("help"), shownOn (family::helpOn())
 {
     setTooltip ("Pop-up help: on or off");
     setWantsKeyboardFocus (false);
@@ -38,8 +38,17 @@ HelpButton::HelpButton() : juce::Button ("help")
     onClick = [this]
     {
         family::toggleHelp();
-        repaint();
+        followHelp();
     };
+}
+
+void HelpButton::followHelp()
+{
+    if (const bool on = family::helpOn(); on != shownOn)
+    {
+        shownOn = on;
+        repaint();
+    }
 }
 
 void HelpButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
@@ -48,7 +57,7 @@ void HelpButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const float x = (float) (getWidth() - 18) / 2.0f, y = (float) (getHeight() - 18) / 2.0f;
     juce::Colour glyph;
 
-    if (family::helpOn())
+    if (shownOn)
     {
         g.setColour (palette.accent);
         g.fillEllipse (x, y, 18.0f, 18.0f);

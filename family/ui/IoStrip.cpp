@@ -1,5 +1,7 @@
 #include "IoStrip.h"
 
+#include "HostMenu.h"
+
 #include "family/dsp/IoStage.h"
 
 #include <cmath>
@@ -26,6 +28,8 @@ IoStrip::IoStrip (IoHost& h) : host (h)
     auto& state = host.ioState();
     inAttachment = std::make_unique<SliderAttachment> (state, "inGain", inKnob);
     outAttachment = std::make_unique<SliderAttachment> (state, host.ioOutputId(), outKnob);
+    inKnob.parameter = state.getParameter ("inGain");
+    outKnob.parameter = state.getParameter (host.ioOutputId());
 
     setLookAndFeel (&look);
     look.setDark (host.ioDark());
@@ -59,10 +63,12 @@ IoStrip::IoStrip (IoHost& h) : host (h)
                                 "yours to trim on top.");
         addAndMakeVisible (matchButton);
         matchAttachment = std::make_unique<ButtonAttachment> (state, "gainMatch", matchButton);
+        matchButton.parameter = state.getParameter ("gainMatch");
     }
 
     addAndMakeVisible (bypassButton);
     bypassAttachment = std::make_unique<ButtonAttachment> (state, "bypass", bypassButton);
+    bypassButton.parameter = state.getParameter ("bypass");
 
     sendLookAndFeelChange();
     startTimer (125);
@@ -130,6 +136,11 @@ void IoStrip::timerCallback()
         repaint (matchReadout);
 
     readoutShown = shown;
+}
+
+void ParameterToggle::rightPressed()
+{
+    showHostMenu (*this, parameter);
 }
 
 void BypassToggle::paintButton (juce::Graphics& g, bool highlighted, bool)

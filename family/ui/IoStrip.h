@@ -2,6 +2,8 @@
 
 #include "FamilyLookAndFeel.h"
 #include "IoHost.h"
+#include "Knob.h"
+#include "LeavesRightButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -14,11 +16,24 @@ namespace family
     {
     };
 
-    // "Bypass": a pill that fills with the alert colour while engaged.
-    class BypassToggle : public juce::ToggleButton
+    // A toggle bound to a parameter that leaves the right button to the host: a press of it
+    // opens the host's menu for the parameter and never switches it.
+    class ParameterToggle : public LeavesRightButton<juce::ToggleButton>
     {
     public:
-        BypassToggle() : juce::ToggleButton ("Bypass") {}
+        using LeavesRightButton::LeavesRightButton;
+
+        juce::RangedAudioParameter* parameter = nullptr;
+
+    protected:
+        void rightPressed() override;
+    };
+
+    // "Bypass": a pill that fills with the alert colour while engaged.
+    class BypassToggle : public ParameterToggle
+    {
+    public:
+        BypassToggle() : ParameterToggle ("Bypass") {}
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
     };
 
@@ -38,15 +53,15 @@ namespace family
         // The read-out's text for a correction of `db`: sign (U+2212 for minus), one decimal, " dB".
         static juce::String matchText (float db);
 
-        class MatchButton : public juce::ToggleButton
+        class MatchButton : public ParameterToggle
         {
         public:
-            MatchButton() : juce::ToggleButton ("Match") {}
+            MatchButton() : ParameterToggle ("Match") {}
         };
 
         IoHost& host;
         StripLook look;
-        juce::Slider inKnob, outKnob;
+        Knob inKnob, outKnob;
         MatchButton matchButton;
         BypassToggle bypassButton;
         juce::Rectangle<int> matchReadout;

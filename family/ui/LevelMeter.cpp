@@ -158,9 +158,12 @@ void LevelMeter::paint (juce::Graphics& g)
     for (const int v : { 0, -6, -12, -24, -36, -48, -60 })
     {
         const float y = yOf ((float) v);
-        const float tickX = isOutput ? x0 - 4.0f : x0 + 19.0f;
+        // Input: right of the bars, from x0 + 19 to x0 + 22; output: left of them, from x0 - 4
+        // up to the first bar at x0.
+        const float tickFrom = isOutput ? x0 - 4.0f : x0 + 19.0f;
+        const float tickTo = isOutput ? x0 : x0 + 22.0f;
         g.setColour (palette.textDim.withAlpha ((juce::uint8) 89));
-        g.drawLine (tickX, y, tickX + 3.0f, y, 1.0f);
+        g.drawLine (tickFrom, y, tickTo, y, 1.0f);
 
         g.setColour (palette.textDim);
         g.drawText (juce::String (v), juce::Rectangle<int> (isOutput ? 0 : 45, (int) y - 6, 19, 12),
@@ -194,6 +197,10 @@ void LevelMeter::paint (juce::Graphics& g)
 
 void LevelMeter::mouseDown (const juce::MouseEvent& e)
 {
+    // The right button is the host's; the meter has no parameter to offer it.
+    if (e.mods.isPopupMenu())
+        return;
+
     const int t = topInset;
 
     if (e.y >= t + 13 && e.y < t + 27)

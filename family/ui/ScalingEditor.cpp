@@ -12,11 +12,22 @@ ScalingEditor::ScalingEditor (juce::AudioProcessor& p, std::unique_ptr<juce::Com
     const int contentWidth = std::max (1, content->getWidth());
     const int contentHeight = std::max (1, content->getHeight());
 
+    setLookAndFeel (&look);
     addAndMakeVisible (canvas);
     canvas.addAndMakeVisible (*content);
 
-    if (auto* host = dynamic_cast<IoHost*> (&p))
+    // A tip window of the content moves up to the canvas, so that the tips of the strip and
+    // the meters open beside the pointer too (a child is drawn only inside its parent).
+    for (auto* child : content->getChildren())
+        if (auto* tips = dynamic_cast<juce::TooltipWindow*> (child))
+        {
+            canvas.addChildComponent (tips);
+            break;
+        }
+
+    if ((host = dynamic_cast<IoHost*> (&p)) != nullptr)
     {
+        look.setDark (host->ioDark());
         strip = std::make_unique<IoStrip> (*host);
         inputMeter = std::make_unique<LevelMeter> (*host, false, 58, 14);
         outputMeter = std::make_unique<LevelMeter> (*host, true, 58, 14);
@@ -48,6 +59,9 @@ ScalingEditor::ScalingEditor (juce::AudioProcessor& p, std::unique_ptr<juce::Com
     // Clamped, and 1 for an entry that is not a finite number.
     const double scale = family::storedScale();
     setSize (juce::roundToInt (baseWidth * scale), juce::roundToInt (baseHeight * scale));
+
+    if (host != nullptr)
+        startTimer (125);
 }
 
 ScalingEditor::~ScalingEditor()
@@ -58,6 +72,19 @@ ScalingEditor::~ScalingEditor()
 
     if (std::isfinite (scale) && scale > 0.0)
         family::storeScale (scale);
+
+    setLookAndFeel (nullptr);
+}
+
+void ScalingEditor::timerCallback()
+{
+    // The corner follows the theme as the strip does.
+    if (const bool dark = host->ioDark(); dark != look.dark)
+    {
+        look.setDark (dark);
+        if (resizableCorner != nullptr)
+            resizableCorner->repaint();
+    }
 }
 
 juce::PropertiesFile::Options ScalingEditor::sharedOptions() const

@@ -1,7 +1,9 @@
 #include "SegmentedSwitch.h"
 #include "FamilyLookAndFeel.h"
+#include "HostMenu.h"
 
 #include <cmath>
+#include <utility>
 
 SegmentedSwitch::SegmentedSwitch (juce::StringArray labels) : items (std::move (labels))
 {
@@ -34,11 +36,35 @@ void SegmentedSwitch::mouseExit (const juce::MouseEvent&)
     }
 }
 
+void SegmentedSwitch::mouseDown (const juce::MouseEvent& e)
+{
+    menuPress = family::asksForMenu (e);
+    if (menuPress)
+        userAskedForMenu();
+}
+
 void SegmentedSwitch::mouseUp (const juce::MouseEvent& e)
 {
-    // A press dragged out and released outside is no click.
-    if (getLocalBounds().contains (e.getPosition()))
+    // A press dragged out and released outside is no click, nor is the right button.
+    if (! std::exchange (menuPress, false) && getLocalBounds().contains (e.getPosition()))
         userPicked (segmentAt (e.x));
+}
+
+void SegmentedSwitch::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // One notch, one pill: up or right picks the next, down or left the one before; hosts may
+    // deliver a notch twice.
+    if (e.eventTime == lastWheelTime)
+        return;
+
+    lastWheelTime = e.eventTime;
+    const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                         * (wheel.isReversed ? -1.0f : 1.0f);
+    const int step = amount > 0.0f ? 1 : amount < 0.0f ? -1 : 0;
+    const int index = juce::jlimit (0, std::max (items.size() - 1, 0), selected + step);
+
+    if (step != 0 && index != selected)
+        userPicked (index);
 }
 
 void SegmentedSwitch::paint (juce::Graphics& g)
@@ -91,7 +117,8 @@ void SegmentedSwitch::paint (juce::Graphics& g)
 SegmentedControl::SegmentedControl (juce::AudioProcessorValueTreeState& state, const juce::String& parameterID,
                                     juce::StringArray labels)
     : SegmentedSwitch (std::move (labels)),
-      attachment (*state.getParameter (parameterID), [this] (float v) { parameterChanged (v); }, nullptr)
+      parameter (state.getParameter (parameterID)),
+      attachment (*parameter, [this] (float v) { parameterChanged (v); }, nullptr)
 {
     attachment.sendInitialUpdate();
 }
@@ -99,6 +126,11 @@ SegmentedControl::SegmentedControl (juce::AudioProcessorValueTreeState& state, c
 void SegmentedControl::userPicked (int index)
 {
     attachment.setValueAsCompleteGesture ((float) index);
+}
+
+void SegmentedControl::userAskedForMenu()
+{
+    family::showHostMenu (*this, parameter);
 }
 
 void SegmentedControl::parameterChanged (float value)

@@ -66,5 +66,17 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesOrLocks)
         bxtest::RealtimeGuard guard;
         d.processor.processBlock (block, midi);
         EXPECT_EQ (guard.allocations() + guard.locks(), 0u);
+
+        // A host's own switch (LV2's enable port) off and on again: followed without writing
+        // the bypass parameter from this thread.
+        for (const bool hostOn : { false, false, true })
+        {
+            bxtest::RealtimeGuard hostGuard;
+            if (hostOn)
+                d.processor.processBlock (block, midi);
+            else
+                d.processor.processBlockBypassed (block, midi);
+            EXPECT_EQ (hostGuard.allocations() + hostGuard.locks(), 0u) << (hostOn ? "host on" : "host off");
+        }
     }
 }

@@ -1,7 +1,7 @@
 #include "Snapshot.h"
 
 #include "family/ui/ScalingEditor.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>

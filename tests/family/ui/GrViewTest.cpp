@@ -93,3 +93,36 @@ TEST_F (GrViewFixture, ValuesThatAreNotFiniteDrawAsSilence)
     EXPECT_PIXEL (image, 100, 240, look.palette.card, 3);
     EXPECT_PIXEL (image, 100, 50, look.palette.card, 3);
 }
+
+TEST_F (GrViewFixture, ARunOfEqualReductionIsOneEvenColourAlongARow)
+{
+    // Each pass of bars is one shape: where neighbours overlap by 0.4 px nothing is drawn
+    // twice, so a row through the bars of a run of 10 dB (34.5 px long) is one colour.
+    for (const bool dark : { false, true })
+    {
+        look.setDark (dark);
+        const auto& p = look.palette;
+        view.grLevels.fill (10.0f);
+        const auto image = render();
+
+        const auto band = uitest::over (p.card, p.accent, 0x8c);
+        for (int x = 1; x < 489; ++x)
+            ASSERT_LE (uitest::distance (image.getPixelAt (x, 40), band), 1)
+                << "x " << x << ": " << image.getPixelAt (x, 40).toString() << ", dark " << dark;
+    }
+}
+
+TEST (GrView, AFreshViewShowsSilenceInItsFirstFrame)
+{
+    // Before the editor's first copy the levels read as silence: no input area, and the output
+    // line on the bottom edge, not a block at full scale.
+    FamilyLookAndFeel look;
+    family::GrView view;
+    view.look = &look;
+    view.setBounds (0, 0, 608, 250);
+    const auto& p = look.palette;
+    const auto image = uitest::render (view, p.card);
+
+    for (const int y : { 100, 180, 240 })
+        EXPECT_PIXEL (image, 200, y, p.card, 0) << "y " << y;
+}

@@ -366,3 +366,45 @@ TEST_F (MeterFixture, PictureModeDrawsCalmLevelsAndNeverMarksClips)
     calm->timerCallback();
     EXPECT_EQ (LevelMeter::numberText (calm->peakSoFar), "-6.5");
 }
+
+// The scale's ticks run their whole length: right of the input meter's bars from x0 + 19 to
+// x0 + 22, left of the output meter's from x0 - 4 up to the first bar at x0.
+TEST_F (MeterFixture, ScaleTicksRunFromTheirStartToTheirEnd)
+{
+    const struct { bool output; int firstInk, lastInk, clear; } cases[] = {
+        { false, 17 + 19, 17 + 22 - 1, 17 + 22 },
+        { true, 26 - 4, 26 - 1, 26 - 5 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto meter = makeMeter (c.output);
+        const auto& p = meter->look.palette;
+        const auto image = uitest::render (*meter, juce::Colours::magenta);
+
+        // The -6 tick lies on a pixel boundary, so its 1-px line covers two rows by half.
+        const int y = (int) yOf (-6.0f);
+        const auto background = p.backgroundTop.interpolatedWith (p.backgroundBottom, ((float) y + 0.5f) / (float) meterHeight);
+        const auto tick = uitest::over (background, p.textDim, 89 / 2);
+
+        for (int x = c.firstInk; x <= c.lastInk; ++x)
+            EXPECT_PIXEL (image, x, y, tick, 3) << (c.output ? "output" : "input");
+        EXPECT_PIXEL (image, c.clear, y, background, 2) << (c.output ? "output" : "input");
+    }
+}
+
+TEST_F (MeterFixture, TheRightButtonNeitherSwitchesTheModeNorResets)
+{
+    auto meter = makeMeter();
+    feedSine (0.5f);
+    meter->timerCallback();
+    const float peak = meter->peakSoFar;
+
+    // The mode word, then the number.
+    for (const float y : { 58.0f + 20.0f, 58.0f + 35.0f })
+        meter->mouseDown (uitest::mouseAt (*meter, 30.0f, y, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier)));
+
+    EXPECT_FALSE (host.stage.truePeak.load());
+    EXPECT_FALSE (storedTruePeak());
+    EXPECT_EQ (meter->peakSoFar, peak);
+}

@@ -214,3 +214,68 @@ TEST_F (ScalingFixture, RealWindowScalesTheCanvasWhenTheHostResizesIt)
 
     editor->removeFromDesktop();
 }
+
+// The resize corner is drawn in the theme's ink (every pixel a blend of the strip's background
+// and `textDim`, none of the framework's light lines), and follows the theme within a tick.
+TEST_F (ScalingFixture, ResizeCornerDrawsInTheTheme)
+{
+    for (const bool dark : { false, true })
+    {
+        host.dark = false;
+        const auto editor = open();
+        host.dark = dark;
+        editor->timerCallback();
+
+        auto* corner = editor->resizableCorner.get();
+        ASSERT_NE (corner, nullptr);
+        FamilyLookAndFeel look;
+        look.setDark (dark);
+        const auto& p = look.palette;
+        const auto image = uitest::render (*corner, p.backgroundBottom);
+
+        int inked = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                int nearest = 255;
+                for (int a = 0; a <= 255; ++a)
+                    nearest = std::min (nearest, uitest::distance (pixel, uitest::over (p.backgroundBottom, p.textDim, a)));
+                ASSERT_LE (nearest, 3) << x << ", " << y << ": " << pixel.toString() << ", dark " << dark;
+                inked += uitest::distance (pixel, p.backgroundBottom) > 20 ? 1 : 0;
+            }
+        EXPECT_GT (inked, 10) << "dark " << dark;
+    }
+    host.dark = false;
+}
+
+// A tip window of the content moves up to the canvas, so that the help of the strip and of
+// the meters opens beside the pointer, over that part of the window.
+TEST_F (ScalingFixture, PopUpHelpOpensBesideThePointerAnywhereInTheWindow)
+{
+    const HostLikeXErrors errors;
+    struct Content : juce::Component
+    {
+        Content()  { setSize (700, 520); }
+        juce::TooltipWindow tips { this };
+    };
+
+    auto content = std::make_unique<Content>();
+    auto& tips = content->tips;
+    const auto editor = std::make_unique<ScalingEditor> (host, std::move (content));
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_EQ (tips.getParentComponent(), &editor->canvas);
+
+    // In the strip, on the input meter, on the output meter, in the content.
+    for (const juce::Point<int> pointer : { juce::Point<int> (400, 570), { 30, 300 }, { 800, 450 }, { 300, 200 } })
+    {
+        tips.displayTip (editor->canvas.localPointToGlobal (pointer), "Help");
+        const auto bounds = tips.getBounds();
+        EXPECT_TRUE (bounds.expanded (30).contains (pointer)) << pointer.toString() << " " << bounds.toString();
+        EXPECT_TRUE (editor->canvas.getLocalBounds().contains (bounds)) << bounds.toString();
+    }
+
+    tips.hideTip();
+    editor->removeFromDesktop();
+}

@@ -77,11 +77,11 @@ namespace uitest
         bool match;
     };
 
-    // A mouse event at (x, y) in `c`, as the framework would deliver it.
-    inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y)
+    // A mouse event at (x, y) in `c`, as the framework would deliver it, with `mods` held.
+    inline juce::MouseEvent mouseAt (juce::Component& c, float x, float y, juce::ModifierKeys mods = {})
     {
         const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, juce::ModifierKeys(),
+        return { juce::Desktop::getInstance().getMainMouseSource(), { x, y }, mods,
                  juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                  juce::MouseInputSource::defaultTiltY, &c, &c, now, { x, y }, now, 1, false };

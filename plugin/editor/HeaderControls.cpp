@@ -1,6 +1,7 @@
 #include "HeaderControls.h"
 
 #include "family/ui/FamilyLookAndFeel.h"
+#include "family/ui/HostMenu.h"
 
 namespace family
 {
@@ -56,9 +57,12 @@ void DeltaControl::paint (juce::Graphics& g)
     g.drawText ("DELTA", 0, 3, 62, juce::roundToInt (ph), juce::Justification::centred, true);
 }
 
-void DeltaControl::mouseDown (const juce::MouseEvent&)
+void DeltaControl::mouseDown (const juce::MouseEvent& e)
 {
-    toggle (attachment, *parameter);
+    if (asksForMenu (e))
+        showHostMenu (*this, parameter);
+    else
+        toggle (attachment, *parameter);
 }
 
 SidechainControl::SidechainControl (juce::AudioProcessorValueTreeState& state, std::function<bool()> available)
@@ -117,15 +121,21 @@ void SidechainControl::mouseDown (const juce::MouseEvent& e)
 {
     // Rectangle::contains is half-open: a press on a box's right or bottom edge belongs to
     // what is beside it.
-    if (listenBox.contains (e.position))
+    const bool onListen = listenBox.contains (e.position), onFilter = filterBox.contains (e.position);
+
+    if (asksForMenu (e))
+    {
+        showHostMenu (*this, onListen ? listenParameter : onFilter ? filterParameter : nullptr);
+    }
+    else if (onListen)
     {
         toggle (listenAttachment, *listenParameter);
     }
-    else if (filterBox.contains (e.position))
+    else if (onFilter)
     {
         dragging = true;
-        dragStartY = e.y;
-        dragStartValue = filterParameter->getValue();
+        dragLastY = e.position.y;
+        dragValue = filterParameter->getValue();
         filterAttachment.beginGesture();
     }
 }
@@ -135,9 +145,12 @@ void SidechainControl::mouseDrag (const juce::MouseEvent& e)
     if (! dragging)
         return;
 
-    // In floating point: a drag of fewer than 120 pixels still moves the frequency.
-    const float v = juce::jlimit (0.0f, 1.0f, (float) (dragStartY - e.y) / dragRangePixels + dragStartValue);
-    filterAttachment.setValueAsPartOfGesture (filterParameter->convertFrom0to1 (v));
+    // In floating point, from the position itself: a scaled window moves by fractions of the
+    // control's pixels.
+    const float speed = e.mods.isShiftDown() ? fineFactor : 1.0f;
+    dragValue = juce::jlimit (0.0f, 1.0f, dragValue + (dragLastY - e.position.y) * speed / dragRangePixels);
+    dragLastY = e.position.y;
+    filterAttachment.setValueAsPartOfGesture (filterParameter->convertFrom0to1 (dragValue));
 }
 
 void SidechainControl::mouseUp (const juce::MouseEvent&)
@@ -150,7 +163,29 @@ void SidechainControl::mouseUp (const juce::MouseEvent&)
 
 void SidechainControl::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (filterBox.contains (e.position))
+    if (filterBox.contains (e.position) && ! asksForMenu (e))
         filterAttachment.setValueAsCompleteGesture (20.0f);
+}
+
+void SidechainControl::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // Hosts may deliver one notch twice; a press in progress keeps the box to itself.
+    if (! filterBox.contains (e.position) || dragging || e.eventTime == lastWheelTime)
+        return;
+
+    lastWheelTime = e.eventTime;
+    const float amount = (std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY)
+                         * (wheel.isReversed ? -1.0f : 1.0f);
+    const float speed = e.mods.isShiftDown() ? fineFactor : 1.0f;
+    const float now = filterParameter->convertFrom0to1 (filterParameter->getValue());
+    float hz = filterParameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, filterParameter->getValue() + amount * wheelProportion * speed));
+
+    // Near 20 Hz the skewed range moves by less than the parameter's own step: a notch then
+    // moves by one step, so every notch is seen.
+    if (const float step = filterParameter->getNormalisableRange().interval; amount != 0.0f && std::abs (hz - now) < step)
+        hz = now + (amount > 0.0f ? step : -step);
+
+    const auto& range = filterParameter->getNormalisableRange();
+    filterAttachment.setValueAsCompleteGesture (juce::jlimit (range.start, range.end, hz));
 }
 }

@@ -2,12 +2,13 @@
 // pressed, the live readings as audio runs and stops, the theme button, the header controls
 // and the window the host gets.
 #include "family/ui/UiTestSupport.h"
+#include "plugin/editor/EditorTestSupport.h"
 #include "support/ProcessorDriver.h"
 #include "support/TestEnvironment.h"
 
 #include "family/settings/SharedSettings.h"
 #include "family/ui/HelpTooltipWindow.h"
-#include "plugin/PluginEditor.h"
+#include "plugin/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ namespace
 {
 using bxtest::ProcessorDriver;
 
-// A child of the editor by its help text's first words.
-template <typename Type>
-Type& childWithTip (juce::Component& parent, const juce::String& start)
-{
-    for (auto* c : parent.getChildren())
-        if (auto* t = dynamic_cast<juce::SettableTooltipClient*> (c); t != nullptr && t->getTooltip().startsWith (start))
-            if (auto* typed = dynamic_cast<Type*> (c))
-                return *typed;
-
-    throw std::runtime_error ("no child with that help text");
-}
+using edtest::childWithTip;
 
 juce::Slider& knob (juce::Component& e, const char* tipStart)  { return childWithTip<juce::Slider> (e, tipStart); }
 
@@ -329,4 +320,40 @@ TEST_F (EditorFixture, HelpAuditFindsHelpOnEveryControl)
                               "How much of the compressed sound", "Compress: a gentle ratio", "What the compressor is doing",
                               "Delta: hear only", "Sidechain: choose a track", "Switch light / dark", "Pop-up help: on or off" })
         EXPECT_TRUE (audit.contains (help)) << help << "\n" << audit;
+}
+
+// Help switched in one window shows on the help button of every other open window at its
+// editor's next tick (the shared switch is read through a cache of at most half a second).
+TEST_F (EditorFixture, EveryOpenWindowsHelpButtonFollowsTheSharedSwitch)
+{
+    family::detail::resetHelpCache();
+    ProcessorDriver otherDriver;
+    TarnAudioProcessorEditor other (otherDriver.processor);
+    auto& here = childWithTip<juce::Button> (*editor, "Pop-up help");
+    auto& there = childWithTip<juce::Button> (other, "Pop-up help");
+    const auto& p = editor->lookAndFeel().palette;
+
+    // The 18 px circle has its corner at (5, 5); (8, 14) is inside it, left of the "?".
+    auto disc = [&] (juce::Component& b) { return uitest::render (b, p.card).getPixelAt (8, 14); };
+    ASSERT_LE (uitest::distance (disc (there), p.accent), 2);
+
+    here.onClick();
+    EXPECT_LE (uitest::distance (disc (here), p.card), 0);
+
+    other.timerCallback();
+    EXPECT_LE (uitest::distance (disc (there), p.card), 0);
+
+    here.onClick();
+    other.timerCallback();
+    EXPECT_LE (uitest::distance (disc (there), p.accent), 2);
+}
+
+TEST_F (EditorFixture, TheFirstFrameOfANewHistoryViewShowsSilence)
+{
+    // Before any tick: no input area anywhere in the level zone (which starts at 0.38 of the
+    // view's height).
+    const auto image = uitest::render (childWithTip<juce::Component> (*editor, "What the compressor"),
+                                       editor->lookAndFeel().palette.card);
+    for (const int y : { 100, 160, 230 })
+        EXPECT_PIXEL (image, 200, y, editor->lookAndFeel().palette.card, 0) << "y " << y;
 }

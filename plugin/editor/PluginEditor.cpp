@@ -1,5 +1,5 @@
 #include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,16 +47,16 @@ TarnAudioProcessorEditor::TarnAudioProcessorEditor (TarnAudioProcessor& p)
 {
     setLookAndFeel (&look);
 
-    setUpKnob (peakKnob, 28.0, [] (double v) { return juce::String (v, 1); },
+    setUpKnob (peakKnob, "peak", 28.0, [] (double v) { return juce::String (v, 1); },
                "How much of the sound is held down. It is the threshold: more Peak Reduction, a lower threshold, more of the sound compressed. The gain to make up for it is the Out slider along the bottom.",
                false);
-    setUpKnob (emphasisKnob, 0.0, percentText,
+    setUpKnob (emphasisKnob, "emphasis", 0.0, percentText,
                "Lifts the highs in what the compressor listens to, so the high end (sibilance, cymbals) is held down more firmly than the rest. At 0 it listens to the whole sound the same.",
                false);
-    setUpKnob (colourKnob, 25.0, percentText,
+    setUpKnob (colourKnob, "colour", 25.0, percentText,
                "A warm saturation after the compressor, more of it the harder the compressor is working. At 0 it is only the compressor.",
                true);
-    setUpKnob (mixKnob, 100.0, percentText,
+    setUpKnob (mixKnob, "mix", 100.0, percentText,
                "How much of the compressed sound is blended with the original. Below 100 % is parallel compression: the body comes up while the original's punch stays.",
                false);
 
@@ -88,9 +88,10 @@ TarnAudioProcessorEditor::~TarnAudioProcessorEditor()
     setLookAndFeel (nullptr);
 }
 
-void TarnAudioProcessorEditor::setUpKnob (juce::Slider& knob, double doubleClickValue,
+void TarnAudioProcessorEditor::setUpKnob (family::Knob& knob, const char* parameterId, double doubleClickValue,
                                           std::function<juce::String (double)> text, const char* help, bool leaf)
 {
+    knob.parameter = processor.ioState().getParameter (parameterId);
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 90, 18);
     knob.setTextBoxIsEditable (true);
@@ -190,6 +191,8 @@ void TarnAudioProcessorEditor::paint (juce::Graphics& g)
 void TarnAudioProcessorEditor::timerCallback()
 {
     followTheme();
+    processor.showHostBypass();
+    helpButton.followHelp();
 
     const auto blocks = processor.history().blockCounter.load (std::memory_order_acquire);
     stalledTicks = blocks == lastBlockCount ? stalledTicks + 1 : 0;

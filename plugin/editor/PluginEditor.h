@@ -7,6 +7,7 @@
 #include "family/ui/GrView.h"
 #include "family/ui/HeaderButtons.h"
 #include "family/ui/HelpTooltipWindow.h"
+#include "family/ui/Knob.h"
 #include "family/ui/SegmentedSwitch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,7 +41,7 @@ public:
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
 
-    void setUpKnob (juce::Slider& knob, double doubleClickValue, std::function<juce::String (double)> text,
+    void setUpKnob (family::Knob& knob, const char* parameterId, double doubleClickValue, std::function<juce::String (double)> text,
                     const char* help, bool leaf);
     void followTheme();
     void updateFocus();
@@ -56,7 +57,7 @@ private:
     family::HelpTooltipWindow tooltipWindow;
     family::GrView grView;
     SegmentedControl modeSwitch;
-    juce::Slider peakKnob, emphasisKnob, colourKnob, mixKnob;
+    family::Knob peakKnob, emphasisKnob, colourKnob, mixKnob;
     ThemeButton themeButton;
     HelpButton helpButton;
     std::unique_ptr<SliderAttachment> attachPeak, attachEmphasis, attachColour, attachMix;
