@@ -103,3 +103,22 @@ INSTANTIATE_TEST_SUITE_P (Calls, BxHostErrors, ::testing::Values (
     BadCall { "UnknownOption", { "render", "@plugin", "--in", "@in.wav", "--out", "@out.wav", "--loud" }, 2, "'--loud'" },
     BadCall { "UnknownCommand", { "mix", "@plugin" }, 2, "unknown command" }),
     [] (const auto& tested) { return std::string (tested.param.name); });
+
+// JUCE's LV2 host reads ~/.lv2 (here the test's own home) and the system's folders whatever
+// bundle is named, and holds one copy of a plug-in: a copy installed there hides the bundle
+// named, and bx-host says so instead of finding "nothing to load".
+TEST_F (BxHostErrors, Lv2BundleHiddenByAnInstalledCopySaysSo)
+{
+    const juce::File built (BX_LV2_BUNDLE_PATH);
+    const auto installed = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".lv2").getChildFile (built.getFileName());
+    ASSERT_FALSE (installed.exists()) << "the test's home is not its own";
+    ASSERT_TRUE (installed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (built.copyDirectoryTo (installed));
+
+    const auto run = bxtest::runHost (expand ({ "render", BX_LV2_BUNDLE_PATH, "--in", "@in.wav", "--out", "@out.wav" }));
+    installed.getParentDirectory().deleteRecursively();
+
+    EXPECT_EQ (run.exitCode, 1) << run.err;
+    EXPECT_NE (run.err.find ("is also installed in ~/.lv2 or /usr/lib/lv2"), std::string::npos) << run.err;
+    EXPECT_EQ (folder.getChildFile ("out.wav").loadFileAsString(), "the previous render");
+}

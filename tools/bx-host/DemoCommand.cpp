@@ -1,5 +1,6 @@
-// `bx-host demo`: generated programme through the installed BX Tarn, written as two WAV files
-// and a picture of what the compressor did, with a short summary.
+// `bx-host demo`: generated programme through the installed BX Tarn, written as WAV files (the
+// output once more with Match on, to compare at equal loudness) and a picture of what the
+// compressor did, with a short summary.
 #include "AudioFiles.h"
 #include "BusSetup.h"
 #include "Commands.h"
@@ -50,30 +51,42 @@ int runDemo (Arguments& args)
     }
 
     if (target == installedTarnBundle().getFullPathName() && ! installedTarnBundle().isDirectory())
-        throw Failure ("BX Tarn is not installed at " + target.toStdString() + " (scripts/run installs it; or pass --plugin PATH)");
+        throw Failure ("BX Tarn is not installed in ~/.vst3 or /usr/lib/vst3 (scripts/run or the Debian package installs it; or pass --plugin PATH)");
 
     if (! outDir.isDirectory() && ! outDir.createDirectory())
         throw Failure ("cannot create the folder " + outDir.getFullPathName().toStdString());
 
     PluginLoader loader;
-    auto plugin = loader.load (target, demoRate, demoBlock);
-    setUpBuses (*plugin, 2, 0);
-    prepareForRender (*plugin, demoRate, demoBlock);
-    applyAssignments (*plugin, assignments);
-
     const auto input = makeProgramme (demoRate, demoSeconds);
-    const auto output = renderBuffer (*plugin, input, nullptr, demoBlock);
-    plugin->releaseResources();
+    juce::String name;
+
+    auto render = [&] (const std::vector<Assignment>& settings) {
+        auto plugin = loader.load (target, demoRate, demoBlock);
+        setUpBuses (*plugin, 2, 0);
+        prepareForRender (*plugin, demoRate, demoBlock);
+        applyAssignments (*plugin, settings);
+        auto output = renderBuffer (*plugin, input, nullptr, demoBlock);
+        plugin->releaseResources();
+        name = plugin->getPluginDescription().name;
+        return output;
+    };
+
+    // The same settings with the plug-in's own loudness match on, given last so that it wins.
+    auto matchedSettings = assignments;
+    matchedSettings.push_back ({ "gainMatch", "On" });
+
+    const auto output = render (assignments);
+    const auto matched = render (matchedSettings);
 
     const auto inLevels = windowLevels (input, demoRate, window, hop);
     const auto outLevels = windowLevels (output, demoRate, window, hop);
     const auto reduction = gainReduction (inLevels, outLevels, gateDb);
-    const auto name = plugin->getPluginDescription().name;
 
     const auto inFile = outDir.getChildFile ("demo-in.wav"), outFile = outDir.getChildFile ("demo-out.wav"),
-               pngFile = outDir.getChildFile ("demo.png");
+               matchedFile = outDir.getChildFile ("demo-out-matched.wav"), pngFile = outDir.getChildFile ("demo.png");
     writeWav (inFile, input, demoRate);
     writeWav (outFile, output, demoRate);
+    writeWav (matchedFile, matched, demoRate);
     savePng (plotLevels (inLevels, outLevels, reduction, name + ": generated drums and voice, input and output level",
                          "level (dBFS, 20 ms RMS)"),
              pngFile);
@@ -89,8 +102,10 @@ int runDemo (Arguments& args)
               << " dB (input minus output level, 20 ms RMS windows, where the input is above " << gateDb << " dBFS)\n"
               << "  input:  " << describe (input) << "\n"
               << "  output: " << describe (output) << "\n"
+              << "  output with Match on: " << describe (matched) << "\n"
               << "  files:  " << inFile.getFullPathName() << "\n"
               << "          " << outFile.getFullPathName() << "\n"
+              << "          " << matchedFile.getFullPathName() << "\n"
               << "          " << pngFile.getFullPathName() << "\n";
     return 0;
 }

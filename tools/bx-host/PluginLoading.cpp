@@ -15,7 +15,20 @@ namespace
         return colon > 1 && text.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ+-.");
     }
 
-    std::string quoted (const juce::String& s) { return "'" + s.toStdString() + "'"; }
+    std::string quoted (const juce::String& s) { return ("'" + s + "'").toStdString(); }
+
+    // The URI of the plug-in an LV2 bundle's manifest declares ("<uri> a lv2:Plugin"), if any.
+    juce::String declaredLv2Uri (const juce::File& bundle)
+    {
+        const auto manifest = bundle.getChildFile ("manifest.ttl").loadFileAsString();
+        for (int at = manifest.indexOf ("a lv2:Plugin"); at > 0; at = manifest.indexOf (at + 1, "a lv2:Plugin"))
+        {
+            const auto before = manifest.substring (0, at).trimEnd();
+            if (before.endsWithChar ('>'))
+                return before.fromLastOccurrenceOf ("<", false, false).upToFirstOccurrenceOf (">", false, false);
+        }
+        return {};
+    }
 
     // lilv reports every file it could not parse on stderr, several lines each; a user of
     // this tool gets bx-host's own one-line message instead. BX_HOST_VERBOSE=1 keeps them.
@@ -115,6 +128,21 @@ juce::PluginDescription PluginLoader::describe (const juce::String& pathOrUri)
     if (looksLikeUri (pathOrUri))
         throw Failure ("no installed LV2 plug-in has the URI " + quoted (pathOrUri));
 
+    // JUCE's LV2 host always reads ~/.lv2 and the system's LV2 folders, and holds one plug-in
+    // per URI: an installed copy of the same plug-in hides the bundle named here.
+    if (const auto uri = declaredLv2Uri (juce::File (id)); uri.isNotEmpty())
+    {
+        juce::OwnedArray<juce::PluginDescription> installed;
+        {
+            const QuietStderr quiet;
+            format.findAllTypesForFile (installed, uri);
+        }
+        if (! installed.isEmpty())
+            throw Failure ("cannot load " + quoted (pathOrUri) + ": its plug-in " + quoted (uri)
+                           + " is also installed in ~/.lv2 or /usr/lib/lv2, and LV2 hosts load one copy of a plug-in"
+                             " (remove the installed copy to load this bundle)");
+    }
+
     throw Failure ("not a plug-in: " + quoted (pathOrUri) + " (the " + format.getName().toStdString()
                    + " host found nothing to load in it)");
 }
@@ -136,6 +164,15 @@ std::unique_ptr<juce::AudioPluginInstance> PluginLoader::load (const juce::Strin
 
 juce::File installedTarnBundle()
 {
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BX Tarn.vst3");
+    // A user's install (scripts/run) first, as VST3 hosts search, then the Debian package's.
+    const juce::File places[] = {
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3/BX Tarn.vst3"),
+        juce::File ("/usr/local/lib/vst3/BX Tarn.vst3"),
+        juce::File ("/usr/lib/vst3/BX Tarn.vst3")
+    };
+    for (const auto& bundle : places)
+        if (bundle.isDirectory())
+            return bundle;
+    return places[0];
 }
 }

@@ -28,6 +28,6 @@ private:
     std::unique_ptr<juce::LV2PluginFormat> lv2;
 };
 
-// The default plug-in of `demo`: the bundle that scripts/run installs.
+// The default plug-in of `demo`: the bundle in ~/.vst3 (scripts/run), else the system's (the package).
 juce::File installedTarnBundle();
 }
