@@ -55,10 +55,36 @@ namespace family
         float holdDb[2] { -120.0f, -120.0f };
         int holdTicks[2] {};
 
+        // What a paint would draw now, in the terms that move pixels: a tick whose picture is
+        // the same as the last one's repaints nothing, and a change repaints only its part.
+        struct Drawn
+        {
+            bool dark = false, truePeak = false, clip = false;
+            int channels = 0;
+            juce::String number;
+            float levelTop[2] {}, holdTop[2] {};  // holdTop: -1 without a hold line
+
+            bool operator== (const Drawn&) const = default;
+        };
+
+        Drawn drawn() const;
+
+        // Where the number, the mode word and the title are; where the bars, the hold lines
+        // and the clip marks are.
+        juce::Rectangle<int> headerArea() const noexcept;
+        juce::Rectangle<int> barArea() const noexcept;
+
     private:
         MeterTap& tap() const noexcept;
         void followPreference();
         void reset();
+        void refresh();
+        float barTop() const noexcept;
+        float barHeight() const noexcept;
+        float firstBarX() const noexcept  { return isOutput ? 26.0f : 17.0f; }
+
+        // What was last painted or asked to be: the first refresh repaints everything.
+        Drawn shown;
 
         // The "truePeak" preference as last read from the settings file.
         std::optional<bool> preferenceRead;
