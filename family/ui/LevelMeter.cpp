@@ -129,6 +129,7 @@ void LevelMeter::timerCallback()
 
 float LevelMeter::barTop() const noexcept  { return (float) (topInset + 48); }
 float LevelMeter::barHeight() const noexcept  { return (float) (getHeight() - topInset - bottomInset - 48); }
+float LevelMeter::yOf (float db) const noexcept  { return barTop() + barHeight() - fraction (db) * barHeight(); }
 
 LevelMeter::Drawn LevelMeter::drawn() const
 {
@@ -141,8 +142,8 @@ LevelMeter::Drawn LevelMeter::drawn() const
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        d.levelTop[ch] = barTop() + barHeight() - fraction (barDb[ch]) * barHeight();
-        d.holdTop[ch] = holdDb[ch] > -60.0f ? barTop() + barHeight() - fraction (holdDb[ch]) * barHeight() : -1.0f;
+        d.levelTop[ch] = yOf (barDb[ch]);
+        d.holdTop[ch] = holdDb[ch] > -60.0f ? yOf (holdDb[ch]) : -1.0f;
     }
 
     return d;
@@ -168,6 +169,7 @@ void LevelMeter::refresh()
 
     if (now.dark != shown.dark || now.channels != shown.channels)
     {
+        still.forget();
         repaint();
     }
     else
@@ -185,29 +187,22 @@ void LevelMeter::refresh()
 
 void LevelMeter::paint (juce::Graphics& g)
 {
+    still.draw (g, *this, [this] (juce::Graphics& sg) { paintStill (sg); });
+    paintMoving (g);
+}
+
+void LevelMeter::paintStill (juce::Graphics& g)
+{
     const auto& palette = look.palette;
-    const int h = getHeight();
     const int t = topInset;
     const float x0 = firstBarX();
-    const float barTop = this->barTop();
-    const float barHeight = this->barHeight();
-    auto yOf = [&] (float db) { return barTop + barHeight - fraction (db) * barHeight; };
 
-    g.setGradientFill (juce::ColourGradient::vertical (palette.backgroundTop, 0.0f, palette.backgroundBottom, (float) h));
+    g.setGradientFill (juce::ColourGradient::vertical (palette.backgroundTop, 0.0f, palette.backgroundBottom, (float) getHeight()));
     g.fillRect (getLocalBounds());
 
     g.setColour (palette.textDim);
     g.setFont (familyFont (10.5f, false).withExtraKerningFactor (0.14f));
     drawCentred (g, isOutput ? "OUT" : "IN", { x0 - 2.0f, (float) t, 23.0f, 14.0f });
-
-    const bool truePeak = host.ioStage().truePeak.load();
-    g.setColour (truePeak ? palette.accent : palette.textDim);
-    g.setFont (familyFont (9.5f, false).withExtraKerningFactor (0.08f));
-    drawCentred (g, truePeak ? "true pk" : "peak", { x0 - 12.0f, (float) (t + 14), 43.0f, 12.0f });
-
-    g.setColour (clipTicks > 0 ? palette.alert : palette.text.withAlpha ((juce::uint8) 217));
-    g.setFont (familyFont (11.5f, true));
-    drawCentred (g, numberText (peakSoFar), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
 
     g.setFont (familyFont (9.5f, false));
 
@@ -226,18 +221,40 @@ void LevelMeter::paint (juce::Graphics& g)
                     isOutput ? juce::Justification::centredRight : juce::Justification::centredLeft, false);
     }
 
+    // The bars' tracks; nothing that moves overlaps a tick or a label.
+    for (int ch = 0; ch < channelsShown; ++ch)
+    {
+        g.setColour (palette.line);
+        g.fillRoundedRectangle (x0 + 11.0f * (float) ch, barTop(), 8.0f, barHeight(), 2.5f);
+    }
+}
+
+void LevelMeter::paintMoving (juce::Graphics& g)
+{
+    const auto& palette = look.palette;
+    const int t = topInset;
+    const float x0 = firstBarX();
+    const float barTop = this->barTop();
+    const float barBottom = barTop + barHeight();
+
+    const bool truePeak = host.ioStage().truePeak.load();
+    g.setColour (truePeak ? palette.accent : palette.textDim);
+    g.setFont (familyFont (9.5f, false).withExtraKerningFactor (0.08f));
+    drawCentred (g, truePeak ? "true pk" : "peak", { x0 - 12.0f, (float) (t + 14), 43.0f, 12.0f });
+
+    g.setColour (clipTicks > 0 ? palette.alert : palette.text.withAlpha ((juce::uint8) 217));
+    g.setFont (familyFont (11.5f, true));
+    drawCentred (g, numberText (peakSoFar), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
+
     for (int ch = 0; ch < channelsShown; ++ch)
     {
         const float x = x0 + 11.0f * (float) ch;
 
-        g.setColour (palette.line);
-        g.fillRoundedRectangle (x, barTop, 8.0f, barHeight, 2.5f);
-
         const float levelTop = yOf (barDb[ch]);
-        if (barTop + barHeight - levelTop >= 0.5f)
+        if (barBottom - levelTop >= 0.5f)
         {
             g.setColour (palette.accent);
-            g.fillRect (juce::Rectangle<float> (x, levelTop, 8.0f, barTop + barHeight - levelTop));
+            g.fillRect (juce::Rectangle<float> (x, levelTop, 8.0f, barBottom - levelTop));
         }
 
         if (holdDb[ch] > -60.0f)

@@ -2,6 +2,7 @@
 
 #include "FamilyLookAndFeel.h"
 #include "IoHost.h"
+#include "StillImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -81,10 +82,17 @@ namespace family
         void refresh();
         float barTop() const noexcept;
         float barHeight() const noexcept;
+        float yOf (float db) const noexcept;
+        // The gradient, title, scale and tracks (kept in the still image), and the rest.
+        void paintStill (juce::Graphics& g);
+        void paintMoving (juce::Graphics& g);
         float firstBarX() const noexcept  { return isOutput ? 26.0f : 17.0f; }
 
         // What was last painted or asked to be: the first refresh repaints everything.
         Drawn shown;
+        // With its edges' partial pixels, which stay partial where the window's scale puts the
+        // edges between pixels.
+        StillImage still;
 
         // The "truePeak" preference as last read from the settings file.
         std::optional<bool> preferenceRead;

@@ -36,8 +36,10 @@ void StillImage::draw (juce::Graphics& g, const juce::Component& owner, const Pa
         scale = k;
         offset = frac;
         size = bounds;
-        image = juce::Image (juce::Image::ARGB, (int) std::ceil ((float) bounds.getWidth() * k + frac.x),
-                             (int) std::ceil ((float) bounds.getHeight() * k + frac.y), true);
+        // A size that the scale's float error lifts a hair over a whole pixel (520 x 0.7) ends
+        // on that pixel: the row beyond it is not the component's.
+        auto pixels = [k] (int length, float start) { return (int) std::ceil ((float) length * k + start - 1.0e-3f); };
+        image = juce::Image (format, pixels (bounds.getWidth(), frac.x), pixels (bounds.getHeight(), frac.y), true);
         juce::Graphics ig (image);
         ig.addTransform (juce::AffineTransform::scale (k).translated (frac));
         paintStill (ig);

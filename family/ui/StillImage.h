@@ -16,6 +16,10 @@ namespace family
     public:
         using Painter = std::function<void (juce::Graphics&)>;
 
+        // An opaque picture (one whose painter covers every pixel, edges included) is kept
+        // without alpha: copying it is then a store per pixel rather than a blend.
+        explicit StillImage (bool opaque = false) : format (opaque ? juce::Image::RGB : juce::Image::ARGB) {}
+
         // Paints `paintStill` for `owner` through the image; `g` may be the owner's context or
         // a child's with its origin moved back to the owner's.
         void draw (juce::Graphics& g, const juce::Component& owner, const Painter& paintStill);
@@ -26,6 +30,7 @@ namespace family
         int renders = 0;
 
     private:
+        juce::Image::PixelFormat format;
         juce::Image image;
         float scale = 0.0f;
         juce::Point<float> offset;

@@ -65,12 +65,15 @@ TarnAudioProcessorEditor::TarnAudioProcessorEditor (TarnAudioProcessor& p)
 
     grView.look = &look;
     // The view draws the still picture behind itself, so it can be opaque: its 30 repaints a
-    // second then never reach this editor's paint.
+    // second then never reach this editor's paint. Its part lies inside the gradient, which
+    // covers every pixel, so it is kept opaque.
     grView.setBackdrop ([this] (juce::Graphics& g)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.setOrigin (-grView.getPosition());
-        paint (g);
+        viewBackdrop.draw (g, grView, [this] (juce::Graphics& ig)
+        {
+            ig.setOrigin (-grView.getPosition());
+            paintStill (ig);
+        });
     });
     grView.setTooltip ("What the compressor is doing, over the last few seconds. Grey: the level coming in. The line: the level going out. The orange bars hanging from the top are the gain being taken off, and the number on the right is the amount now. The release is slow and remembers how long the compressor has been working.");
     addAndMakeVisible (grView);
@@ -217,6 +220,7 @@ void TarnAudioProcessorEditor::followTheme()
     {
         look.setDark (dark);
         still.forget();
+        viewBackdrop.forget();
         sendLookAndFeelChange();
     }
 }

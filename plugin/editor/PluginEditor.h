@@ -67,7 +67,7 @@ private:
     juce::Rectangle<int> controlRow, modeCell;
     std::array<juce::Rectangle<int>, 4> knobCells;
     family::HoldTracker holdTracker;
-    family::StillImage still;
+    family::StillImage still, viewBackdrop { true };
     // Starts at the counter's present value, and stalled: a window opened on a processor that
     // is not running shows no activity from before.
     // After this many timer ticks without a new block the view counts the audio as stopped.
