@@ -62,8 +62,62 @@ const FamilyPalette& GrView::colours() const
     return look != nullptr ? look->palette : familyPalette (*this);
 }
 
+void GrView::setBackdrop (std::function<void (juce::Graphics&)> paintBehind)
+{
+    backdrop = std::move (paintBehind);
+    setOpaque (backdrop != nullptr);
+}
+
+std::array<float, 3> GrView::glowOpacities() const
+{
+    // 12 dB of reduction or more lights the cell fully.
+    const float s = live ? juce::jlimit (0.0f, 1.0f, reduction (grSlowFallDb) / 12.0f) : 0.0f;
+    const float q = live ? juce::jlimit (0.0f, 1.0f, reduction (grQuickDb) / 12.0f) : 0.0f;
+    return { 0.1f + 0.3f * s, 0.16f + 0.44f * (s + q) / 2.0f, 0.18f + 0.8f * q };
+}
+
+GrView::Drawn GrView::drawn() const
+{
+    Drawn d;
+    d.in = inLevels;
+    d.out = outLevels;
+    d.gr = grLevels;
+    d.focus = focus;
+    d.caption = caption;
+    d.showThreshold = showThreshold;
+    d.thresholdMarkDb = thresholdMarkDb;
+    d.mixShown = mixShown;
+    d.colourShown = colourShown;
+    d.emphasisShown = emphasisShown;
+    d.grRangeDb = grRangeDb;
+    d.dark = look != nullptr && look->dark;
+
+    const auto glow = glowOpacities();
+    for (size_t i = 0; i < glow.size(); ++i)
+        d.glow[i] = at (juce::Colours::black, glow[i]).getAlpha();
+
+    const float held = reduction (grHoldDb);
+    d.held = juce::String (held, 1);
+    d.heldBright = live && held > 0.05f;
+    return d;
+}
+
+void GrView::refresh()
+{
+    auto now = drawn();
+
+    if (! (now == shown))
+    {
+        repaint();
+        shown = std::move (now);
+    }
+}
+
 void GrView::paint (juce::Graphics& g)
 {
+    if (backdrop != nullptr)
+        backdrop (g);
+
     const auto& p = colours();
     paintHistory (g, p);
 
@@ -236,19 +290,17 @@ void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
     g.setFont (kerned (10.5f, false, 0.12f));
     g.drawText ("LIGHT CELL", x, 2, width, 14, juce::Justification::centred, true);
 
-    // 12 dB of reduction or more lights the cell fully.
-    const float s = live ? juce::jlimit (0.0f, 1.0f, reduction (grSlowFallDb) / 12.0f) : 0.0f;
-    const float q = live ? juce::jlimit (0.0f, 1.0f, reduction (grQuickDb) / 12.0f) : 0.0f;
+    const auto glow = glowOpacities();
 
     const juce::Rectangle<float> body (cx - 38.0f, 26.0f, 76.0f, std::max (cellH, 0.0f));
     g.setColour (p.line);
     g.fillRoundedRectangle (body, 14.0f);
 
-    g.setColour (at (p.accent, 0.1f + 0.3f * s));
+    g.setColour (at (p.accent, glow[0]));
     g.fillRoundedRectangle ({ cx - 35.0f, 29.0f, 70.0f, std::max (cellH - 6.0f, 0.0f) }, 12.0f);
-    g.setColour (at (p.accent, 0.16f + 0.44f * (s + q) / 2.0f));
+    g.setColour (at (p.accent, glow[1]));
     g.fillRoundedRectangle ({ cx - 26.0f, 40.0f, 52.0f, std::max (cellH - 28.0f, 0.0f) }, 9.0f);
-    g.setColour (at (p.accent.brighter (0.35f), 0.18f + 0.8f * q));
+    g.setColour (at (p.accent.brighter (0.35f), glow[2]));
     g.fillRoundedRectangle ({ cx - 16.0f, 52.0f, 32.0f, std::max (cellH - 52.0f, 0.0f) }, 6.0f);
 
     g.setColour (p.textDim.withAlpha (0.5f));

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
 
 namespace family
 {
@@ -27,6 +28,14 @@ namespace family
 
         void paint (juce::Graphics& g) override;
 
+        // Repaints when what a paint would draw differs from what was last drawn or asked for:
+        // an owner may call it on every tick, and a view with nothing new costs nothing.
+        void refresh();
+
+        // Draws what lies behind the view, in the view's coordinates; once set the view is
+        // opaque, so nothing behind it is painted again when it repaints.
+        void setBackdrop (std::function<void (juce::Graphics&)> paintBehind);
+
         const FamilyLookAndFeel* look = nullptr;
         float grRangeDb = 20.0f;
         int focus = none;
@@ -47,6 +56,27 @@ namespace family
         int holdTicks = 0;        // likewise
 
     private:
+        // The fields that decide the picture, with the light cell as the opacities and the
+        // number it draws (its smoothed readings creep for a long time without moving a pixel).
+        struct Drawn
+        {
+            std::array<float, points> in {}, out {}, gr {};
+            int focus = -1;
+            juce::String caption, held;
+            bool showThreshold = false, heldBright = false, dark = false;
+            float thresholdMarkDb = 0.0f, mixShown = 0.0f, colourShown = 0.0f, emphasisShown = 0.0f, grRangeDb = 0.0f;
+            std::array<int, 3> glow {};
+
+            bool operator== (const Drawn&) const = default;
+        };
+
+        // The light cell's three glows (outer, middle, core) as opacities, from the readings.
+        std::array<float, 3> glowOpacities() const;
+        Drawn drawn() const;
+
+        Drawn shown;
+        std::function<void (juce::Graphics&)> backdrop;
+
         const FamilyPalette& colours() const;
         void paintHistory (juce::Graphics& g, const FamilyPalette& p) const;
         void paintEmphasisInset (juce::Graphics& g, const FamilyPalette& p) const;

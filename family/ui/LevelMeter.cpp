@@ -3,6 +3,7 @@
 #include "family/dsp/IoStage.h"
 #include "family/settings/SharedSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -28,6 +29,8 @@ namespace
 LevelMeter::LevelMeter (IoHost& h, bool output, int top, int bottom)
     : host (h), isOutput (output), topInset (top), bottomInset (bottom)
 {
+    // Its gradient covers it: nothing behind it needs drawing when it repaints.
+    setOpaque (true);
     look.setDark (host.ioDark());
     setTooltip (juce::String (output ? "Output level: the sound this plug-in sends out (after Out and Gain Match)."
                                      : "Input level: the sound this plug-in hears (after the In slider).")
@@ -85,10 +88,7 @@ void LevelMeter::followPreference()
 void LevelMeter::timerCallback()
 {
     if (look.dark != host.ioDark())
-    {
         look.setDark (host.ioDark());
-        repaint();
-    }
 
     if (tickCount++ % 20 == 19)
         followPreference();
@@ -124,34 +124,85 @@ void LevelMeter::timerCallback()
         peakSoFar = std::max (peakSoFar, candidate);
     }
 
-    repaint();
+    refresh();
+}
+
+float LevelMeter::barTop() const noexcept  { return (float) (topInset + 48); }
+float LevelMeter::barHeight() const noexcept  { return (float) (getHeight() - topInset - bottomInset - 48); }
+float LevelMeter::yOf (float db) const noexcept  { return barTop() + barHeight() - fraction (db) * barHeight(); }
+
+LevelMeter::Drawn LevelMeter::drawn() const
+{
+    Drawn d;
+    d.dark = look.dark;
+    d.truePeak = host.ioStage().truePeak.load();
+    d.clip = clipTicks > 0;
+    d.channels = channelsShown;
+    d.number = numberText (peakSoFar);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        d.levelTop[ch] = yOf (barDb[ch]);
+        d.holdTop[ch] = holdDb[ch] > -60.0f ? yOf (holdDb[ch]) : -1.0f;
+    }
+
+    return d;
+}
+
+juce::Rectangle<int> LevelMeter::headerArea() const noexcept
+{
+    return { 0, 0, getWidth(), topInset + 48 };
+}
+
+juce::Rectangle<int> LevelMeter::barArea() const noexcept
+{
+    // From the clip marks 6 px above the bars to the hold line 1 px below their foot, and
+    // a pixel either side of both bars for the hold lines and the edges' anti-aliasing.
+    const int left = (int) firstBarX() - 2;
+    const int top = (int) barTop() - 7;
+    return { left, top, 24, (int) std::ceil (barTop() + barHeight()) + 2 - top };
+}
+
+void LevelMeter::refresh()
+{
+    const auto now = drawn();
+
+    if (now.dark != shown.dark || now.channels != shown.channels)
+    {
+        still.forget();
+        repaint();
+    }
+    else
+    {
+        if (now.number != shown.number || now.clip != shown.clip || now.truePeak != shown.truePeak)
+            repaint (headerArea());
+
+        if (now.clip != shown.clip || ! std::equal (std::begin (now.levelTop), std::end (now.levelTop), std::begin (shown.levelTop))
+            || ! std::equal (std::begin (now.holdTop), std::end (now.holdTop), std::begin (shown.holdTop)))
+            repaint (barArea());
+    }
+
+    shown = now;
 }
 
 void LevelMeter::paint (juce::Graphics& g)
 {
-    const auto& palette = look.palette;
-    const int h = getHeight();
-    const int t = topInset;
-    const float x0 = isOutput ? 26.0f : 17.0f;
-    const float barTop = (float) (t + 48);
-    const float barHeight = (float) (h - t - bottomInset - 48);
-    auto yOf = [&] (float db) { return barTop + barHeight - fraction (db) * barHeight; };
+    still.draw (g, *this, [this] (juce::Graphics& sg) { paintStill (sg); });
+    paintMoving (g);
+}
 
-    g.setGradientFill (juce::ColourGradient::vertical (palette.backgroundTop, 0.0f, palette.backgroundBottom, (float) h));
+void LevelMeter::paintStill (juce::Graphics& g)
+{
+    const auto& palette = look.palette;
+    const int t = topInset;
+    const float x0 = firstBarX();
+
+    g.setGradientFill (juce::ColourGradient::vertical (palette.backgroundTop, 0.0f, palette.backgroundBottom, (float) getHeight()));
     g.fillRect (getLocalBounds());
 
     g.setColour (palette.textDim);
     g.setFont (familyFont (10.5f, false).withExtraKerningFactor (0.14f));
     drawCentred (g, isOutput ? "OUT" : "IN", { x0 - 2.0f, (float) t, 23.0f, 14.0f });
-
-    const bool truePeak = host.ioStage().truePeak.load();
-    g.setColour (truePeak ? palette.accent : palette.textDim);
-    g.setFont (familyFont (9.5f, false).withExtraKerningFactor (0.08f));
-    drawCentred (g, truePeak ? "true pk" : "peak", { x0 - 12.0f, (float) (t + 14), 43.0f, 12.0f });
-
-    g.setColour (clipTicks > 0 ? palette.alert : palette.text.withAlpha ((juce::uint8) 217));
-    g.setFont (familyFont (11.5f, true));
-    drawCentred (g, numberText (peakSoFar), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
 
     g.setFont (familyFont (9.5f, false));
 
@@ -170,18 +221,40 @@ void LevelMeter::paint (juce::Graphics& g)
                     isOutput ? juce::Justification::centredRight : juce::Justification::centredLeft, false);
     }
 
+    // The bars' tracks; nothing that moves overlaps a tick or a label.
+    for (int ch = 0; ch < channelsShown; ++ch)
+    {
+        g.setColour (palette.line);
+        g.fillRoundedRectangle (x0 + 11.0f * (float) ch, barTop(), 8.0f, barHeight(), 2.5f);
+    }
+}
+
+void LevelMeter::paintMoving (juce::Graphics& g)
+{
+    const auto& palette = look.palette;
+    const int t = topInset;
+    const float x0 = firstBarX();
+    const float barTop = this->barTop();
+    const float barBottom = barTop + barHeight();
+
+    const bool truePeak = host.ioStage().truePeak.load();
+    g.setColour (truePeak ? palette.accent : palette.textDim);
+    g.setFont (familyFont (9.5f, false).withExtraKerningFactor (0.08f));
+    drawCentred (g, truePeak ? "true pk" : "peak", { x0 - 12.0f, (float) (t + 14), 43.0f, 12.0f });
+
+    g.setColour (clipTicks > 0 ? palette.alert : palette.text.withAlpha ((juce::uint8) 217));
+    g.setFont (familyFont (11.5f, true));
+    drawCentred (g, numberText (peakSoFar), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
+
     for (int ch = 0; ch < channelsShown; ++ch)
     {
         const float x = x0 + 11.0f * (float) ch;
 
-        g.setColour (palette.line);
-        g.fillRoundedRectangle (x, barTop, 8.0f, barHeight, 2.5f);
-
         const float levelTop = yOf (barDb[ch]);
-        if (barTop + barHeight - levelTop >= 0.5f)
+        if (barBottom - levelTop >= 0.5f)
         {
             g.setColour (palette.accent);
-            g.fillRect (juce::Rectangle<float> (x, levelTop, 8.0f, barTop + barHeight - levelTop));
+            g.fillRect (juce::Rectangle<float> (x, levelTop, 8.0f, barBottom - levelTop));
         }
 
         if (holdDb[ch] > -60.0f)
@@ -223,6 +296,6 @@ void LevelMeter::reset()
     peakSoFar = 0.0f;
     clipTicks = 0;
     holdDb[0] = holdDb[1] = -70.0f;  // below the drawn range until the next level
-    repaint();
+    refresh();
 }
 }

@@ -2,6 +2,7 @@
 
 #include "FamilyLookAndFeel.h"
 #include "IoHost.h"
+#include "StillImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -55,10 +56,43 @@ namespace family
         float holdDb[2] { -120.0f, -120.0f };
         int holdTicks[2] {};
 
+        // What a paint would draw now, in the terms that move pixels: a tick whose picture is
+        // the same as the last one's repaints nothing, and a change repaints only its part.
+        struct Drawn
+        {
+            bool dark = false, truePeak = false, clip = false;
+            int channels = 0;
+            juce::String number;
+            float levelTop[2] {}, holdTop[2] {};  // holdTop: -1 without a hold line
+
+            bool operator== (const Drawn&) const = default;
+        };
+
+        Drawn drawn() const;
+
+        // Where the number, the mode word and the title are; where the bars, the hold lines
+        // and the clip marks are.
+        juce::Rectangle<int> headerArea() const noexcept;
+        juce::Rectangle<int> barArea() const noexcept;
+
     private:
         MeterTap& tap() const noexcept;
         void followPreference();
         void reset();
+        void refresh();
+        float barTop() const noexcept;
+        float barHeight() const noexcept;
+        float yOf (float db) const noexcept;
+        // The gradient, title, scale and tracks (kept in the still image), and the rest.
+        void paintStill (juce::Graphics& g);
+        void paintMoving (juce::Graphics& g);
+        float firstBarX() const noexcept  { return isOutput ? 26.0f : 17.0f; }
+
+        // What was last painted or asked to be: the first refresh repaints everything.
+        Drawn shown;
+        // With its edges' partial pixels, which stay partial where the window's scale puts the
+        // edges between pixels.
+        StillImage still;
 
         // The "truePeak" preference as last read from the settings file.
         std::optional<bool> preferenceRead;

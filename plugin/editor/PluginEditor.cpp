@@ -64,6 +64,17 @@ TarnAudioProcessorEditor::TarnAudioProcessorEditor (TarnAudioProcessor& p)
     addAndMakeVisible (modeSwitch);
 
     grView.look = &look;
+    // The view draws the still picture behind itself, so it can be opaque: its 30 repaints a
+    // second then never reach this editor's paint. Its part lies inside the gradient, which
+    // covers every pixel, so it is kept opaque.
+    grView.setBackdrop ([this] (juce::Graphics& g)
+    {
+        viewBackdrop.draw (g, grView, [this] (juce::Graphics& ig)
+        {
+            ig.setOrigin (-grView.getPosition());
+            paintStill (ig);
+        });
+    });
     grView.setTooltip ("What the compressor is doing, over the last few seconds. Grey: the level coming in. The line: the level going out. The orange bars hanging from the top are the gain being taken off, and the number on the right is the amount now. The release is slow and remembers how long the compressor has been working.");
     addAndMakeVisible (grView);
 
@@ -132,26 +143,27 @@ void TarnAudioProcessorEditor::resized()
 
 void TarnAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Nothing here moves: it is drawn once into the still image, and each paint copies it.
+    still.draw (g, *this, [this] (juce::Graphics& ig) { paintStill (ig); });
+}
+
+void TarnAudioProcessorEditor::paintStill (juce::Graphics& g)
+{
     const auto& p = look.palette;
     const int w = getWidth(), h = getHeight();
 
     g.setGradientFill (juce::ColourGradient (p.backgroundTop, 0.0f, 0.0f, p.backgroundBottom, 0.0f, (float) h, false));
     g.fillAll();
 
-    // The history view repaints itself on every tick and is not opaque, so this runs for its
-    // area 30 times a second: what lies wholly outside the area being drawn is skipped.
-    if (g.clipRegionIntersects ({ 0, 0, w, 58 }))
-    {
-        drawEmblem (g, p, { 30.0f, 20.0f, 16.0f, 24.0f });
+    drawEmblem (g, p, { 30.0f, 20.0f, 16.0f, 24.0f });
 
-        g.setColour (p.text);
-        g.setFont (familyFont (21.0f, true).withExtraKerningFactor (0.1f));
-        g.drawText ("bx tarn", 58, 18, 200, 28, juce::Justification::centredLeft, true);
+    g.setColour (p.text);
+    g.setFont (familyFont (21.0f, true).withExtraKerningFactor (0.1f));
+    g.drawText ("bx tarn", 58, 18, 200, 28, juce::Justification::centredLeft, true);
 
-        g.setColour (p.textDim);
-        g.setFont (familyFont (11.0f, true));
-        g.drawText ("brindle audio", w - 298, 22, 200, 20, juce::Justification::centredRight, true);
-    }
+    g.setColour (p.textDim);
+    g.setFont (familyFont (11.0f, true));
+    g.drawText ("brindle audio", w - 298, 22, 200, 20, juce::Justification::centredRight, true);
 
     // The card behind the history and the knobs.
     const juce::Rectangle<float> card (24.0f, 58.0f, (float) (w - 48), (float) (h - 82));
@@ -162,9 +174,6 @@ void TarnAudioProcessorEditor::paint (juce::Graphics& g)
                             std::max (0.0f, card.getHeight() - 1.0f), 10.0f, 1.0f);
 
     // The knob panel, raised by its shadow (radius 10, 2 down).
-    if (! g.clipRegionIntersects (controlRow.expanded (14)))
-        return;
-
     juce::Path panel;
     panel.addRoundedRectangle (controlRow.toFloat(), 12.0f);
     const auto shadowAlpha = (juce::uint8) juce::roundToInt (std::min (0.6f, 0.05f * p.shadowStrength) * 255.0f);
@@ -202,7 +211,7 @@ void TarnAudioProcessorEditor::timerCallback()
     updateFocus();
     updateHistory();
     updateReadings();
-    grView.repaint();
+    grView.refresh();
 }
 
 void TarnAudioProcessorEditor::followTheme()
@@ -210,6 +219,8 @@ void TarnAudioProcessorEditor::followTheme()
     if (const bool dark = processor.themeState().isDark(); dark != look.dark)
     {
         look.setDark (dark);
+        still.forget();
+        viewBackdrop.forget();
         sendLookAndFeelChange();
     }
 }

@@ -9,6 +9,7 @@
 #include "family/ui/HelpTooltipWindow.h"
 #include "family/ui/Knob.h"
 #include "family/ui/SegmentedSwitch.h"
+#include "family/ui/StillImage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -35,6 +36,7 @@ public:
     // Read by tests and the snapshot tool; presses reach the tracker through the editor's
     // mouse listener, which tests stand in for.
     const family::GrView& historyView() const noexcept  { return grView; }
+    const family::StillImage& stillImage() const noexcept  { return still; }
     const FamilyLookAndFeel& lookAndFeel() const noexcept  { return look; }
     family::HoldTracker& pressTracker() noexcept  { return holdTracker; }
 
@@ -43,6 +45,7 @@ private:
 
     void setUpKnob (family::Knob& knob, const char* parameterId, double doubleClickValue, std::function<juce::String (double)> text,
                     const char* help, bool leaf);
+    void paintStill (juce::Graphics& g);
     void followTheme();
     void updateFocus();
     void updateHistory();
@@ -64,6 +67,7 @@ private:
     juce::Rectangle<int> controlRow, modeCell;
     std::array<juce::Rectangle<int>, 4> knobCells;
     family::HoldTracker holdTracker;
+    family::StillImage still, viewBackdrop { true };
     // Starts at the counter's present value, and stalled: a window opened on a processor that
     // is not running shows no activity from before.
     // After this many timer ticks without a new block the view counts the audio as stopped.

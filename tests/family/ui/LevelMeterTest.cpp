@@ -408,3 +408,55 @@ TEST_F (MeterFixture, TheRightButtonNeitherSwitchesTheModeNorResets)
     EXPECT_FALSE (storedTruePeak());
     EXPECT_EQ (meter->peakSoFar, peak);
 }
+
+// Each tick asks to repaint only what it moved, and nothing when nothing moved: the pixels
+// outside the areas it asked for are the same before and after the tick, in every step.
+TEST_F (MeterFixture, ATickRepaintsOnlyWhatItMoved)
+{
+    auto meter = makeMeter();
+    auto& log = uitest::logRepaints (*meter);
+    meter->timerCallback();
+    EXPECT_EQ (log.areas.getBounds(), meter->getLocalBounds()) << "the first tick draws it all";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> before;
+        int ticks;           // ticked without a check first, to reach the state to test
+        bool bars, header;   // what the step and its tick must repaint
+    };
+
+    const Step steps[] {
+        { "silence at the floor", [] {}, 0, false, false },
+        { "a sine: bar, line and number rise", [&] { feedSine (0.5f); }, 0, true, true },
+        { "the bar falls, the number stays", [] {}, 0, true, false },
+        { "both at the floor again", [] {}, 200, false, false },
+        { "a louder sine", [&] { feedSine (0.9f); }, 0, true, true },
+        { "the mode word", [&] { click (*meter, (float) top + 20.0f); }, 0, true, true },
+        { "the same again", [] {}, 200, false, false },
+        { "the theme", [&] { host.dark = true; }, 0, true, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        for (int i = 0; i < step.ticks; ++i)
+            meter->timerCallback();
+
+        const auto before = uitest::render (*meter, juce::Colours::black);
+        log.clear();
+        step.before();
+        meter->timerCallback();
+        const auto after = uitest::render (*meter, juce::Colours::black);
+
+        EXPECT_EQ (log.areas.intersects (meter->barArea()), step.bars) << step.what;
+        // The header's foot and the clip marks' row overlap; above the bars' area is header alone.
+        EXPECT_EQ (log.areas.intersects (meter->headerArea().withBottom (meter->barArea().getY())), step.header) << step.what;
+
+        int changedOutside = 0;
+        for (int y = 0; y < meterHeight; ++y)
+            for (int x = 0; x < 64; ++x)
+                if (! log.areas.containsPoint ({ x, y }) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    ++changedOutside;
+        EXPECT_EQ (changedOutside, 0) << step.what;
+    }
+}

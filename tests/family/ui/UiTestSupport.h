@@ -87,6 +87,33 @@ namespace uitest
                  juce::MouseInputSource::defaultTiltY, &c, &c, now, { x, y }, now, 1, false };
     }
 
+    // Records what a component asks to repaint: every repaint() of a visible component reaches
+    // its cached image first, which here keeps the area and stops it there.
+    struct RepaintLog : juce::CachedComponentImage
+    {
+        explicit RepaintLog (juce::Component& c) : owner (c) {}
+
+        bool invalidateAll() override  { areas.add (owner.getLocalBounds()); ++requests; return false; }
+        bool invalidate (const juce::Rectangle<int>& area) override  { areas.add (area); ++requests; return false; }
+        void paint (juce::Graphics&) override {}
+        void releaseResources() override {}
+        void clear()  { areas.clear(); requests = 0; }
+
+        juce::Component& owner;
+        juce::RectangleList<int> areas;
+        int requests = 0;
+    };
+
+    // Shows `c` and logs its repaints from now on; the component owns the log.
+    inline RepaintLog& logRepaints (juce::Component& c)
+    {
+        c.setVisible (true);
+        auto* log = new RepaintLog (c);
+        c.setCachedComponentImage (log);
+        log->clear();
+        return *log;
+    }
+
     // The component painted alone at scale 1 onto an opaque background.
     inline juce::Image render (juce::Component& c, juce::Colour background)
     {

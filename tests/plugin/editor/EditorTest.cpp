@@ -351,9 +351,92 @@ TEST_F (EditorFixture, EveryOpenWindowsHelpButtonFollowsTheSharedSwitch)
 TEST_F (EditorFixture, TheFirstFrameOfANewHistoryViewShowsSilence)
 {
     // Before any tick: no input area anywhere in the level zone (which starts at 0.38 of the
-    // view's height).
-    const auto image = uitest::render (childWithTip<juce::Component> (*editor, "What the compressor"),
-                                       editor->lookAndFeel().palette.card);
+    // view's height), only the window's background that the view draws behind itself (the
+    // gradient at the view's height in the window, 74 px down, under the card's veil; the
+    // input area's grey would lie 10 or more away).
+    const auto& p = editor->lookAndFeel().palette;
+    const auto image = uitest::render (childWithTip<juce::Component> (*editor, "What the compressor"), juce::Colours::black);
     for (const int y : { 100, 160, 230 })
-        EXPECT_PIXEL (image, 200, y, editor->lookAndFeel().palette.card, 0) << "y " << y;
+    {
+        const auto under = p.backgroundTop.interpolatedWith (p.backgroundBottom, (float) (74 + y) / 520.0f);
+        EXPECT_PIXEL (image, 200, y, uitest::over (under, p.card, 0x8c), 2) << "y " << y;
+    }
+}
+
+// The history view asks for a repaint only when a block arrived or the guide changed; once
+// the audio stops and its readings have settled, ticks cost nothing.
+TEST_F (EditorFixture, TheHistoryViewRepaintsOnlyWhenSomethingInItMoved)
+{
+    driver.set ("peak", 80.0f);
+    driver.prepare();
+    auto& log = uitest::logRepaints (childWithTip<family::GrView> (*editor, "What the compressor"));
+
+    editor->timerCallback();
+    log.clear();
+    for (int tick = 0; tick < 5; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (log.requests, 0) << "no audio yet";
+
+    for (int tick = 0; tick < 5; ++tick)
+    {
+        log.clear();
+        driver.run (0.033, bxtest::sine (0.9, 200.0));
+        editor->timerCallback();
+        EXPECT_EQ (log.requests, 1) << "a block arrived, tick " << tick;
+    }
+
+    // The light cell and its number settle within a few seconds of ticks, then nothing moves.
+    for (int tick = 0; tick < 300; ++tick)
+        editor->timerCallback();
+    log.clear();
+    for (int tick = 0; tick < 30; ++tick)
+        editor->timerCallback();
+    EXPECT_EQ (log.requests, 0) << "the audio stopped";
+
+    press (peak());
+    editor->timerCallback();
+    EXPECT_EQ (log.requests, 1) << "the threshold guide appears";
+    editor->timerCallback();
+    EXPECT_EQ (log.requests, 1) << "held still";
+    peak().setValue (60.0);
+    editor->timerCallback();
+    EXPECT_EQ (log.requests, 2) << "the guide moves";
+    release (peak());
+    editor->timerCallback();
+    EXPECT_EQ (log.requests, 3) << "the guide goes";
+}
+
+// What does not move is drawn once, at the window's scale, and a theme change draws it again;
+// a picture of the window is the same as the palette's colours where the geometry fixes them.
+TEST_F (EditorFixture, TheStillPictureIsDrawnOnceAndFollowsTheTheme)
+{
+    for (const bool dark : { false, true })
+    {
+        if (dark)
+        {
+            childWithTip<juce::Button> (*editor, "Switch light").onClick();
+            editor->timerCallback();
+        }
+
+        const auto& p = editor->lookAndFeel().palette;
+        const int rendersBefore = editor->stillImage().renders;
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        editor->createComponentSnapshot ({ 40, 60, 100, 100 }, true, 1.0f);
+        EXPECT_EQ (editor->stillImage().renders, rendersBefore + 1) << "dark " << dark;
+
+        // The background's gradient at the top left, the card's veil inside its left edge, and
+        // the same veil behind the history view, which draws it itself.
+        const auto top = p.backgroundTop.interpolatedWith (p.backgroundBottom, 5.0f / 520.0f);
+        EXPECT_PIXEL (image, 5, 5, top, 2);
+        const auto atCard = p.backgroundTop.interpolatedWith (p.backgroundBottom, 200.0f / 520.0f);
+        EXPECT_PIXEL (image, 30, 200, uitest::over (atCard, p.card, 0x8c), 2);
+        const auto atView = p.backgroundTop.interpolatedWith (p.backgroundBottom, 100.0f / 520.0f);
+        EXPECT_PIXEL (image, 300, 100, uitest::over (atView, p.card, 0x8c), 2);
+
+        // Drawn larger, it is drawn again, and at the same places shows the same colours.
+        const auto big = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.5f);
+        EXPECT_EQ (editor->stillImage().renders, rendersBefore + 2) << "dark " << dark;
+        EXPECT_PIXEL (big, 75, 500, uitest::over (atCard, p.card, 0x8c), 2);
+        EXPECT_PIXEL (big, 750, 250, uitest::over (atView, p.card, 0x8c), 2);
+    }
 }
