@@ -178,8 +178,12 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
                                 rawValue (emphasisParam, 0.0f), rawValue (colourParam, 25.0f),
                                 rawValue (mixParam, 100.0f) });
 
-    sidechain.copyDry (block, m);
-    const float inputGain = family::IoStage::gainFromDb (rawValue (inGainParam, 0.0f));
+    // Only Delta hears the dry block.
+    const bool delta = sidechain.deltaRequested();
+    if (delta)
+        sidechain.copyDry (block, m);
+
+    const float inputGain = sidechainInGain (rawValue (inGainParam, 0.0f));
 
     sidechain.sidechainActive.store (false, std::memory_order_relaxed);
     const auto* sideBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
@@ -194,8 +198,6 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
     b.numSamples = numSamples;
 
     published.publishNow (compressor.process (b, published));
-
-    const bool delta = sidechain.deltaRequested();
 
     if (delta)
     {

@@ -80,6 +80,7 @@ private:
     family::SidechainStage sidechain;
     GainReductionHistory published;
     std::atomic<float> outputReplaced { 0.0f };
+    family::IoStage::DbGain sidechainInGain;
     TarnCompressor compressor;
     HostEnableFollower hostEnable;
 
