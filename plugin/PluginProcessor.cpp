@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
+#include "family/dsp/DspGuards.h"
 #include "family/settings/SharedSettings.h"
 #include "family/ui/ScalingEditor.h"
 
@@ -25,6 +26,7 @@ TarnAudioProcessor::TarnAudioProcessor()
     emphasisParam = raw ("emphasis");
     colourParam = raw ("colour");
     mixParam = raw ("mix");
+    bypassParam = parameters.getParameter ("bypass");
 }
 
 TarnAudioProcessor::~TarnAudioProcessor() = default;
@@ -40,10 +42,11 @@ juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const
     // block, which undoes the window's Bypass (hosts hold the port at 1) and sends the window a
     // parameter message per block. Without a bypass parameter it calls processBlockBypassed
     // while the host switches the plug-in off instead, which HostEnableFollower turns into Bypass.
+    // The VST3 wrapper asks on every block: no lookup by name here.
     if (wrapperType == wrapperType_LV2)
         return nullptr;
 
-    return parameters.getParameter ("bypass");
+    return bypassParam;
 }
 
 void TarnAudioProcessor::showHostBypass()
@@ -165,7 +168,7 @@ void TarnAudioProcessor::processFrame (juce::AudioBuffer<float>& block, int main
 
 void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainChannels)
 {
-    const juce::ScopedNoDenormals noDenormals;
+    const family::ScopedFlushToZero noDenormals;
 
     const int n = std::min (mainChannels, block.getNumChannels());
     if (n <= 0)
@@ -217,7 +220,8 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
 
     const bool listening = sidechain.listen (block, m);
     outputReplaced.store (delta || listening ? 1.0f : 0.0f, std::memory_order_relaxed);
-    published.blockCounter.fetch_add (1, std::memory_order_acq_rel);
+    // Only this thread writes the counter: a store, not a locked read-modify-write.
+    published.blockCounter.store (published.blockCounter.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

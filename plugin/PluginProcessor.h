@@ -95,6 +95,7 @@ private:
     const std::atomic<float>* emphasisParam = nullptr;
     const std::atomic<float>* colourParam = nullptr;
     const std::atomic<float>* mixParam = nullptr;
+    juce::AudioProcessorParameter* bypassParam = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnAudioProcessor)
 };

@@ -65,6 +65,31 @@ TEST (GainMatch, CorrectionMovesWithAQuarterSecondTimeConstantForAnyBlockSize)
     }
 }
 
+TEST (GainMatch, TimeConstantFollowsANewRateAndBlockLength)
+{
+    // The correction's step per block is worked out once per block length; preparing again at
+    // another rate, or with another length, must not keep the old one.
+    ProcessorDriver d;
+    d.set ("colour", 0.0f);
+    d.set ("peak", 0.0f);
+    d.set ("gainMatch", 1.0f);
+    d.prepare (48000.0, 256);
+    d.run (1.0, [] (int, long i) { return tone (i); });
+
+    for (const auto& [rate, block] : { std::pair { 96000.0, 256 }, std::pair { 96000.0, 96 }, std::pair { 44100.0, 96 } })
+    {
+        d.set ("inGain", 0.0f);
+        d.prepare (rate, block);
+        d.run (3.0 - std::fmod (3.0, block / rate), [] (int, long i) { return tone (i); });
+        ASSERT_NEAR (matchDb (d), 0.0f, 0.01f);
+
+        d.set ("inGain", 6.0f);
+        const double t = 128.0 * block / rate;   // a whole number of blocks, about a quarter second
+        d.run (t, [] (int, long i) { return tone (i); });
+        EXPECT_NEAR (matchDb (d), -6.0 * (1.0 - std::exp (-t / 0.25)), 0.1) << rate << " Hz, block " << block;
+    }
+}
+
 TEST (GainMatch, IsLimitedTo24DecibelsAndHoldsThroughSilence)
 {
     ProcessorDriver d;
