@@ -10,6 +10,9 @@
 namespace
 {
     constexpr unsigned int flushFlags = 0x8040;
+    constexpr unsigned int statusFlags = 0x3f;   // raised by the arithmetic itself, not the guard's to keep
+
+    unsigned int controls (unsigned int csr)  { return csr & ~statusFlags; }
 
     float smallestNormalHalved()
     {
@@ -32,7 +35,7 @@ TEST (ScopedFlushToZero, FlushesInsideAndLeavesTheHostsRegisterAsItWas)
             EXPECT_EQ (_mm_getcsr() & flushFlags, flushFlags);
             EXPECT_EQ (smallestNormalHalved(), 0.0f) << "host flags " << hostFlags;
         }
-        EXPECT_EQ (_mm_getcsr(), host);
+        EXPECT_EQ (controls (_mm_getcsr()), controls (host));
         EXPECT_EQ (smallestNormalHalved() != 0.0f, hostFlags == 0u);
     }
 
