@@ -9,10 +9,6 @@
 
 #include <cmath>
 
-#if defined (__SSE2__) || defined (_M_X64)
- #include <xmmintrin.h>
-#endif
-
 namespace
 {
 constexpr double rate = 48000.0;
@@ -23,7 +19,6 @@ struct Setup
     std::vector<std::pair<const char*, float>> params;
     bool truePeak = false;
     float level = 0.5f;   // programme peak level
-    bool hostFlushesDenormals = false;   // as most hosts' audio threads do
 };
 
 void runBenchmark (benchmark::State& state, const Setup& setup)
@@ -66,12 +61,6 @@ void runBenchmark (benchmark::State& state, const Setup& setup)
     juce::MidiBuffer midi;
     int position = 0;
 
-   #if defined (__SSE2__) || defined (_M_X64)
-    const unsigned int hostRegister = _mm_getcsr();
-    if (setup.hostFlushesDenormals)
-        _mm_setcsr (hostRegister | 0x8040);
-   #endif
-
     for (auto _ : state)
     {
         for (int ch = 0; ch < channels; ++ch)
@@ -81,10 +70,6 @@ void runBenchmark (benchmark::State& state, const Setup& setup)
         benchmark::DoNotOptimize (block.getReadPointer (0));
         position = (position + blockSize) % (programme.getNumSamples() - blockSize);
     }
-
-   #if defined (__SSE2__) || defined (_M_X64)
-    _mm_setcsr (hostRegister);
-   #endif
 
     state.counters["per_frame"] = benchmark::Counter ((double) state.iterations() * blockSize,
                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -96,7 +81,6 @@ void runBenchmark (benchmark::State& state, const Setup& setup)
 #define BX_BLOCKS ->Arg (512)->Arg (64)->Arg (32)->Arg (8)->Arg (1)
 
 BENCHMARK_CAPTURE (runBenchmark, defaults_samplePeak, Setup {}) BX_BLOCKS;
-BENCHMARK_CAPTURE (runBenchmark, defaults_hostFlushesDenormals, Setup { 0, {}, false, 0.5f, true }) BX_BLOCKS;
 BENCHMARK_CAPTURE (runBenchmark, colour0, Setup { 0, { { "colour", 0.0f } } }) BX_BLOCKS;
 BENCHMARK_CAPTURE (runBenchmark, gainMatch_colour100, Setup { 0, { { "gainMatch", 1.0f }, { "colour", 100.0f } } }) BX_BLOCKS;
 BENCHMARK_CAPTURE (runBenchmark, colour100_heavyReduction, Setup { 0, { { "colour", 100.0f }, { "peak", 100.0f } }, false, 0.9f }) BX_BLOCKS;
