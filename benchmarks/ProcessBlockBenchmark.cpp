@@ -1,4 +1,6 @@
-// Cost of TarnAudioProcessor::processBlock per stereo frame at 48 kHz with 512-sample blocks.
+// Cost of TarnAudioProcessor::processBlock per stereo frame at 48 kHz, at blocks of 1, 8, 32, 64
+// and 512 samples (the benchmark's argument), so that a fit gives the fixed cost of a block and
+// the cost of a frame (scripts/bench-blocks).
 // Run: build/benchmarks/bx_bench_process   (the "per_frame" column is seconds per stereo frame)
 #include "plugin/PluginProcessor.h"
 
@@ -10,7 +12,6 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int blockSize = 512;
 
 struct Setup
 {
@@ -22,6 +23,7 @@ struct Setup
 
 void runBenchmark (benchmark::State& state, const Setup& setup)
 {
+    const int blockSize = (int) state.range (0);
     const juce::ScopedJuceInitialiser_GUI juce;
     TarnAudioProcessor processor;
 
@@ -75,12 +77,16 @@ void runBenchmark (benchmark::State& state, const Setup& setup)
 }
 }
 
-BENCHMARK_CAPTURE (runBenchmark, defaults_samplePeak, Setup {});
-BENCHMARK_CAPTURE (runBenchmark, colour0, Setup { 0, { { "colour", 0.0f } } });
-BENCHMARK_CAPTURE (runBenchmark, colour100_heavyReduction, Setup { 0, { { "colour", 100.0f }, { "peak", 100.0f } }, false, 0.9f });
-BENCHMARK_CAPTURE (runBenchmark, sidechain_HP, Setup { 2, { { "scFilter", 150.0f } } });
-BENCHMARK_CAPTURE (runBenchmark, limit, Setup { 0, { { "mode", 1.0f } } });
-BENCHMARK_CAPTURE (runBenchmark, defaults_truePeak, Setup { 0, {}, true });
-BENCHMARK_CAPTURE (runBenchmark, gainMatch_colour100_truePeak, Setup { 0, { { "gainMatch", 1.0f }, { "colour", 100.0f }, { "peak", 100.0f } }, true, 0.9f });
+// Block sizes as arguments; filter with e.g. --benchmark_filter='/512$'.
+#define BX_BLOCKS ->Arg (512)->Arg (64)->Arg (32)->Arg (8)->Arg (1)
+
+BENCHMARK_CAPTURE (runBenchmark, defaults_samplePeak, Setup {}) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, colour0, Setup { 0, { { "colour", 0.0f } } }) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, gainMatch_colour100, Setup { 0, { { "gainMatch", 1.0f }, { "colour", 100.0f } } }) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, colour100_heavyReduction, Setup { 0, { { "colour", 100.0f }, { "peak", 100.0f } }, false, 0.9f }) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, sidechain_HP, Setup { 2, { { "scFilter", 150.0f } } }) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, limit, Setup { 0, { { "mode", 1.0f } } }) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, defaults_truePeak, Setup { 0, {}, true }) BX_BLOCKS;
+BENCHMARK_CAPTURE (runBenchmark, gainMatch_colour100_truePeak, Setup { 0, { { "gainMatch", 1.0f }, { "colour", 100.0f }, { "peak", 100.0f } }, true, 0.9f }) BX_BLOCKS;
 
 BENCHMARK_MAIN();

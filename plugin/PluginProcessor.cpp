@@ -25,6 +25,7 @@ TarnAudioProcessor::TarnAudioProcessor()
     emphasisParam = raw ("emphasis");
     colourParam = raw ("colour");
     mixParam = raw ("mix");
+    bypassParam = parameters.getParameter ("bypass");
 }
 
 TarnAudioProcessor::~TarnAudioProcessor() = default;
@@ -40,10 +41,11 @@ juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const
     // block, which undoes the window's Bypass (hosts hold the port at 1) and sends the window a
     // parameter message per block. Without a bypass parameter it calls processBlockBypassed
     // while the host switches the plug-in off instead, which HostEnableFollower turns into Bypass.
+    // The VST3 wrapper asks on every block: no lookup by name here.
     if (wrapperType == wrapperType_LV2)
         return nullptr;
 
-    return parameters.getParameter ("bypass");
+    return bypassParam;
 }
 
 void TarnAudioProcessor::showHostBypass()
@@ -178,8 +180,12 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
                                 rawValue (emphasisParam, 0.0f), rawValue (colourParam, 25.0f),
                                 rawValue (mixParam, 100.0f) });
 
-    sidechain.copyDry (block, m);
-    const float inputGain = family::IoStage::gainFromDb (rawValue (inGainParam, 0.0f));
+    // Only Delta hears the dry block.
+    const bool delta = sidechain.deltaRequested();
+    if (delta)
+        sidechain.copyDry (block, m);
+
+    const float inputGain = sidechainInGain (rawValue (inGainParam, 0.0f));
 
     sidechain.sidechainActive.store (false, std::memory_order_relaxed);
     const auto* sideBus = getBusCount (true) > 1 ? getBus (true, 1) : nullptr;
@@ -194,8 +200,6 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
     b.numSamples = numSamples;
 
     published.publishNow (compressor.process (b, published));
-
-    const bool delta = sidechain.deltaRequested();
 
     if (delta)
     {
@@ -215,7 +219,8 @@ void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainC
 
     const bool listening = sidechain.listen (block, m);
     outputReplaced.store (delta || listening ? 1.0f : 0.0f, std::memory_order_relaxed);
-    published.blockCounter.fetch_add (1, std::memory_order_acq_rel);
+    // Only this thread writes the counter: a store, not a locked read-modify-write.
+    published.blockCounter.store (published.blockCounter.load (std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

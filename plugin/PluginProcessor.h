@@ -80,6 +80,7 @@ private:
     family::SidechainStage sidechain;
     GainReductionHistory published;
     std::atomic<float> outputReplaced { 0.0f };
+    family::IoStage::DbGain sidechainInGain;
     TarnCompressor compressor;
     HostEnableFollower hostEnable;
 
@@ -94,6 +95,7 @@ private:
     const std::atomic<float>* emphasisParam = nullptr;
     const std::atomic<float>* colourParam = nullptr;
     const std::atomic<float>* mixParam = nullptr;
+    juce::AudioProcessorParameter* bypassParam = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnAudioProcessor)
 };

@@ -51,6 +51,7 @@ void IoStage::prepare (double fs) noexcept
         std::fill (ring.begin(), ring.end(), 0.0f);
 
     dryWrite = blockStart = 0;
+    stepsLength = 0;
     bypassMix = bypassRequested() ? 1.0f : 0.0f;
     weigherIn.clearStates();
     weigherOut.clearStates();
@@ -135,7 +136,7 @@ void IoStage::ramp (juce::AudioBuffer<float>& main, float& now, float target) no
 
 void IoStage::applyInput (juce::AudioBuffer<float>& main) noexcept
 {
-    const float target = gainFromDb (readDb (inGainParam));
+    const float target = inGain (readDb (inGainParam));
 
     // A change of In moves the output average with it, so the correction answers at once
     // instead of over the one-second average.
@@ -190,13 +191,19 @@ void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexce
     // the averages and the correction hold, so that switching back returns to where they were.
     if (pIn >= 0.0000001 && ! replaced)
     {
-        const double tau = -(double) n / sampleRate;
+        if (n != stepsLength)
+        {
+            // Hosts keep their block length, so these exponentials run once per length.
+            const double tau = -(double) n / sampleRate;
+            averageStep = 1.0 - std::exp (tau);
+            matchStep = 1.0 - std::exp (4.0 * tau);
+            stepsLength = n;
+        }
 
         if (matchPrimed)
         {
-            const double a = 1.0 - std::exp (tau);
-            powerIn += a * (pIn - powerIn);
-            powerOut += a * (pOut - powerOut);
+            powerIn += averageStep * (pIn - powerIn);
+            powerOut += averageStep * (pOut - powerOut);
         }
         else
         {
@@ -207,10 +214,10 @@ void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexce
 
         const float target = juce::jlimit (-24.0f, 24.0f,
                                            (float) (10.0 * std::log10 (powerIn / std::max (powerOut, 1e-12))));
-        matchGainDb += (float) (1.0 - std::exp (4.0 * tau)) * (target - matchGainDb);
+        matchGainDb += (float) matchStep * (target - matchGainDb);
     }
 
-    ramp (main, outGainNow, (match ? gainFromDb (matchGainDb) : 1.0f) * gainFromDb (readDb (outGainParam)));
+    ramp (main, outGainNow, (match ? matchGain (matchGainDb) : 1.0f) * outGain (readDb (outGainParam)));
 
     const float bypassTarget = bypassOn ? 1.0f : 0.0f;
 

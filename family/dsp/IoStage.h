@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <limits>
 #include <vector>
 
 namespace family
@@ -44,6 +45,22 @@ namespace family
         // dB to linear as the stage applies it: 0 at -100 dB and below.
         static float gainFromDb (float db) noexcept;
 
+        // gainFromDb for a value read every block, computed again only when the value moves.
+        struct DbGain
+        {
+            float operator() (float db) noexcept
+            {
+                if (! (db == lastDb))
+                {
+                    lastDb = db;
+                    gain = gainFromDb (db);
+                }
+                return gain;
+            }
+
+            float lastDb = std::numeric_limits<float>::quiet_NaN(), gain = 1.0f;
+        };
+
         // Read by the UI.
         std::atomic<float> matchDb { 0.0f };
         MeterTap inputTap, outputTap;
@@ -71,6 +88,11 @@ namespace family
         bool matchPrimed = false;
         float matchGainDb = 0.0f;
         float inGainNow = 1.0f, outGainNow = 1.0f;
+
+        // Per block, from the block's length: the loudness averages' and the correction's steps.
+        int stepsLength = 0;
+        double averageStep = 0.0, matchStep = 0.0;
+        DbGain inGain, outGain, matchGain;
 
         std::vector<float> dryRing[2];
         int dryWrite = 0, blockStart = 0;

@@ -16,6 +16,13 @@ void EmphasisDetector::prepare (double sampleRate) noexcept
 
 void EmphasisDetector::setEmphasis (float percent) noexcept
 {
+    // Hosts set it every block; the design (a power, a sine and a cosine) only runs when the
+    // amount or the rate has moved since.
+    if (percent == designedPercent && fs == designedRate)
+        return;
+
+    designedPercent = percent;
+    designedRate = fs;
     const double e = std::min (std::max (0.01 * (double) percent, 0.0), 1.0);
     const double A = std::pow (10.0, 9.0 * e / 40.0);
     emphasis = family::biquad::highShelf (fs, 3000.0, family::biquad::butterworthQ, A).as<float>();

@@ -54,7 +54,8 @@ public:
     const family::Biquad<float>& shelf() const noexcept  { return emphasis; }
 
 private:
-    double fs = 48000.0;
+    double fs = 48000.0, designedRate = 0.0;
+    float designedPercent = 0.0f;
     family::Biquad<float> emphasis;
     family::Biquad<float>::State state[2];
     float coeff = 0.0f, meanSquare[2] {};

@@ -10,6 +10,12 @@
 
 void GainComputer::set (float peak, float mode) noexcept
 {
+    // Set every block; the power below only when a setting has moved.
+    if (peak == setPeak && mode == setMode)
+        return;
+
+    setPeak = peak;
+    setMode = mode;
     thresholdDb = -2.0f - 0.5f * std::min (std::max (peak, 0.0f), 100.0f);
     slope = mode > 0.5f ? 0.9f : 0.667f;
     quietPower = (float) std::pow (10.0, (thresholdDb - 9.5) / 10.0);

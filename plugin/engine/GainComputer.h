@@ -2,6 +2,8 @@
 
 #include "EngineChunk.h"
 
+#include <limits>
+
 // The static curve: the detector's level in dB against the threshold, through an 18 dB soft
 // knee and the slope, capped at 40 dB of wanted reduction.
 class GainComputer
@@ -18,5 +20,6 @@ public:
 private:
     float thresholdDb = -16.0f, slope = 0.667f;
     float quietPower = 0.0f;  // powers below this are half a dB or more below the knee
+    float setPeak = std::numeric_limits<float>::quiet_NaN(), setMode = 0.0f;  // what the above were set from
     double levels[chunkStride] {};
 };

@@ -165,6 +165,31 @@ TEST (Compressor, HistoryRecordsPeaksInAndOutAndTheLargestReduction)
     EXPECT_GT (h.blockCounter.load(), 0u);
 }
 
+TEST (Compressor, ShelfFollowsEveryMoveOfEmphasisAndOfTheRate)
+{
+    // Set every block but designed only when something moved: after each step the shelf is
+    // the one a compressor prepared afresh with the same rate and Emphasis has.
+    struct Step { double rate; float emphasis; };
+    const Step steps[] = { { 48000.0, 0.0f }, { 48000.0, 60.0f }, { 48000.0, 60.0f }, { 96000.0, 60.0f },
+                           { 96000.0, 0.0f }, { 44100.0, 0.0f }, { 44100.0, 100.0f } };
+    TarnCompressor moved;
+    double preparedRate = 0.0;
+
+    for (const auto& step : steps)
+    {
+        if (step.rate != preparedRate)
+            moved.prepare (preparedRate = step.rate);
+        moved.setParameters ({ 28.0f, 0.0f, step.emphasis, 25.0f, 100.0f });
+
+        TarnCompressor fresh;
+        fresh.prepare (step.rate);
+        fresh.setParameters ({ 28.0f, 0.0f, step.emphasis, 25.0f, 100.0f });
+        const auto a = moved.shelf(), b = fresh.shelf();
+        EXPECT_TRUE (a.b0 == b.b0 && a.b1 == b.b1 && a.b2 == b.b2 && a.a1 == b.a1 && a.a2 == b.a2)
+            << step.rate << " Hz, Emphasis " << step.emphasis;
+    }
+}
+
 TEST (Compressor, EmphasisLiftsOnlyWhatTheDetectorHears)
 {
     // Emphasis 0 is exactly flat: the shelf's numerator equals its denominator.

@@ -26,6 +26,20 @@ std::vector<float> record (ProcessorDriver& d, double seconds, const std::functi
 }
 
 float matchDb (ProcessorDriver& d)  { return d.processor.ioStage().matchDb.load(); }
+
+// Prepares, lets the correction settle on a steady tone, raises In by 6 dB and checks that the
+// correction then follows 1 - e^(-t / 0.25 s) over t seconds (a whole number of blocks).
+void expectMatchFollowsInGain (ProcessorDriver& d, double rate, int block, double t)
+{
+    d.prepare (rate, block);
+    d.run (3.0 - std::fmod (3.0, block / rate), [] (int, long i) { return tone (i); });
+    ASSERT_NEAR (matchDb (d), 0.0f, 0.01f) << rate << " Hz, block " << block;
+
+    d.set ("inGain", 6.0f);
+    d.run (t, [] (int, long i) { return tone (i); });
+    // The first block's In ramp skews its own measurement a little, most with long blocks.
+    EXPECT_NEAR (matchDb (d), -6.0 * (1.0 - std::exp (-t / 0.25)), 0.1) << rate << " Hz, block " << block;
+}
 }
 
 TEST (GainMatch, MakesUpForInputGainSoOutputIsAsLoudAsInput)
@@ -53,15 +67,26 @@ TEST (GainMatch, CorrectionMovesWithAQuarterSecondTimeConstantForAnyBlockSize)
         d.set ("colour", 0.0f);
         d.set ("peak", 0.0f);
         d.set ("gainMatch", 1.0f);
-        d.prepare (48000.0, block);
-        d.run (3.0 - std::fmod (3.0, block / 48000.0), [] (int, long i) { return tone (i); });
-        ASSERT_NEAR (matchDb (d), 0.0f, 0.01f);
+        // 256 ms: a whole number of blocks for all three.
+        expectMatchFollowsInGain (d, 48000.0, block, 3.0 * 4096.0 / 48000.0);
+    }
+}
 
-        d.set ("inGain", 6.0f);
-        const double t = 3.0 * 4096.0 / 48000.0;   // 256 ms: a whole number of blocks for all three
-        d.run (t, [] (int, long i) { return tone (i); });
-        // The first block's In ramp skews its own measurement a little, most with long blocks.
-        EXPECT_NEAR (matchDb (d), -6.0 * (1.0 - std::exp (-t / 0.25)), 0.1) << "block " << block;
+TEST (GainMatch, TimeConstantFollowsANewRateAndBlockLength)
+{
+    // The correction's step per block is worked out once per block length; preparing again at
+    // another rate, or with another length, must not keep the old one.
+    ProcessorDriver d;
+    d.set ("colour", 0.0f);
+    d.set ("peak", 0.0f);
+    d.set ("gainMatch", 1.0f);
+    d.prepare (48000.0, 256);
+    d.run (1.0, [] (int, long i) { return tone (i); });
+
+    for (const auto& [rate, block] : { std::pair { 96000.0, 256 }, std::pair { 96000.0, 96 }, std::pair { 44100.0, 96 } })
+    {
+        d.set ("inGain", 0.0f);
+        expectMatchFollowsInGain (d, rate, block, 128.0 * block / rate);   // a whole number of blocks
     }
 }
 
