@@ -124,9 +124,14 @@ GrView::Drawn GrView::drawn() const
         d.cell.glow[i] = at (juce::Colours::black, glow[i]).getAlpha();
 
     const float held = reduction (grHoldDb);
-    d.cell.held = juce::String (held, 1);
+    d.cell.held = heldText();
     d.cell.heldBright = live && held > 0.05f;
     return d;
+}
+
+const juce::String& GrView::heldText() const
+{
+    return heldCache.of (reduction (grHoldDb), [] (float held) { return juce::String (held, 1); });
 }
 
 juce::Rectangle<int> GrView::plotArea() const
@@ -358,7 +363,7 @@ void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
     const int bottom = (int) (26.0f + cellH);
     g.setColour (live && held > 0.05f ? p.text : p.textDim);
     g.setFont (familyFont (26.0f, true));
-    g.drawText (juce::String (held, 1), x, bottom + 6, width, 30, juce::Justification::centred, true);
+    g.drawText (heldText(), x, bottom + 6, width, 30, juce::Justification::centred, true);
 
     g.setColour (p.textDim);
     g.setFont (familyFont (12.0f, true));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/ui/CachedText.h"
 #include "family/ui/FamilyLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,6 +95,9 @@ namespace family
         juce::Rectangle<int> cellArea() const;
 
         Drawn shown;
+        // The light cell's number, as both the tick's comparison and the paint show it.
+        const juce::String& heldText() const;
+        mutable CachedText heldCache;
         std::function<void (juce::Graphics&)> backdrop;
 
         const FamilyPalette& colours() const;
