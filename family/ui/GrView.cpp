@@ -51,7 +51,7 @@ namespace
     // The renderer sizes a shape's table of edges by the clip's bounds and grows it by copying,
     // so a shape filled with the whole view as its clip pays for every row of the view. With
     // the clip narrowed to the shape's own bounds (wide enough to keep its partial pixels) the
-    // same pixels come out for the rows the shape covers only.
+    // same pixels come out, and only the shape's rows are paid for.
     juce::Rectangle<int> around (const juce::Path& shape, float margin)
     {
         return shape.getBounds().expanded (margin + 2.0f).getSmallestIntegerContainer();
