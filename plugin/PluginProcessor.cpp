@@ -50,10 +50,13 @@ juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const
 
 void TarnAudioProcessor::showHostBypass()
 {
+    // Called on every tick of the window: the parameter is looked up only when there is news.
     const int value = hostEnable.pendingParameterValue();
-    auto* param = parameters.getParameter ("bypass");
+    if (value < 0)
+        return;
 
-    if (value < 0 || param == nullptr)
+    auto* param = parameters.getParameter ("bypass");
+    if (param == nullptr)
         return;
 
     if ((param->getValue() > 0.5f) != (value > 0))

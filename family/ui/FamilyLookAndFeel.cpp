@@ -194,3 +194,25 @@ juce::Font familyFont (float size, bool light)
     auto options = juce::FontOptions().withName ("Helvetica Neue").withStyle ("Regular").withHeight (size);
     return juce::Font (light ? options.withStyle ("Light") : options);
 }
+
+void FamilyLookAndFeel::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
+{
+    const juce::Rectangle<float> bounds ((float) width, (float) height);
+    g.setColour (findColour (juce::TooltipWindow::backgroundColourId));
+    g.fillRoundedRectangle (bounds, 5.0f);
+    g.setColour (findColour (juce::TooltipWindow::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f, 0.5f), 5.0f, 1.0f);
+
+    // The framework's layout of a tip: bold 13 px, centred, lines balanced within 400 px.
+    if (const auto colour = findColour (juce::TooltipWindow::textColourId); text != tipText || colour != tipColour || tipLayout.getNumLines() == 0)
+    {
+        juce::AttributedString s;
+        s.setJustification (juce::Justification::centred);
+        s.append (text, juce::FontOptions (13.0f, juce::Font::bold).withMetricsKind (getDefaultMetricsKind()), colour);
+        tipLayout.createLayoutWithBalancedLineLengths (s, 400.0f);
+        tipText = text;
+        tipColour = colour;
+    }
+
+    tipLayout.draw (g, bounds);
+}

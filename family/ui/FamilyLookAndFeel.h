@@ -21,9 +21,18 @@ public:
     // button on to the knob.
     juce::Label* createSliderTextBox (juce::Slider&) override;
     void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
+    // As the framework draws a tip, with its text's layout kept while the text and colour stay:
+    // a tip stays up over parts that repaint every frame, and each of their repaints paints it
+    // again.
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
 
     FamilyPalette palette = FamilyPalette::light();
     bool dark = false;
+
+private:
+    juce::String tipText;
+    juce::Colour tipColour;
+    juce::TextLayout tipLayout;
 };
 
 // The palette of the component's look-and-feel, or the light palette when that is not a

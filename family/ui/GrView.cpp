@@ -47,6 +47,32 @@ namespace
     {
         return { width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
     }
+
+    // The renderer sizes a shape's table of edges by the clip's bounds and grows it by copying,
+    // so a shape filled with the whole view as its clip pays for every row of the view. With
+    // the clip narrowed to the shape's own bounds (wide enough to keep its partial pixels) the
+    // same pixels come out, and only the shape's rows are paid for.
+    juce::Rectangle<int> around (const juce::Path& shape, float margin)
+    {
+        return shape.getBounds().expanded (margin + 2.0f).getSmallestIntegerContainer();
+    }
+
+    void fillWithin (juce::Graphics& g, const juce::Path& shape)
+    {
+        if (shape.isEmpty())
+            return;
+
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (around (shape, 0.0f)))
+            g.fillPath (shape);
+    }
+
+    void strokeWithin (juce::Graphics& g, const juce::Path& line, float width)
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        if (g.reduceClipRegion (around (line, width)))
+            g.strokePath (line, roundStroke (width));
+    }
 }
 
 GrView::GrView()
@@ -79,38 +105,65 @@ std::array<float, 3> GrView::glowOpacities() const
 GrView::Drawn GrView::drawn() const
 {
     Drawn d;
-    d.in = inLevels;
-    d.out = outLevels;
-    d.gr = grLevels;
-    d.focus = focus;
-    d.caption = caption;
-    d.showThreshold = showThreshold;
-    d.thresholdMarkDb = thresholdMarkDb;
-    d.mixShown = mixShown;
-    d.colourShown = colourShown;
-    d.emphasisShown = emphasisShown;
-    d.grRangeDb = grRangeDb;
+    auto& plot = d.plot;
+    plot.in = inLevels;
+    plot.out = outLevels;
+    plot.gr = grLevels;
+    plot.focus = focus;
+    plot.caption = caption;
+    plot.showThreshold = showThreshold;
+    plot.thresholdMarkDb = thresholdMarkDb;
+    plot.mixShown = mixShown;
+    plot.colourShown = colourShown;
+    plot.emphasisShown = emphasisShown;
+    plot.grRangeDb = grRangeDb;
     d.dark = look != nullptr && look->dark;
 
     const auto glow = glowOpacities();
     for (size_t i = 0; i < glow.size(); ++i)
-        d.glow[i] = at (juce::Colours::black, glow[i]).getAlpha();
+        d.cell.glow[i] = at (juce::Colours::black, glow[i]).getAlpha();
 
     const float held = reduction (grHoldDb);
-    d.held = juce::String (held, 1);
-    d.heldBright = live && held > 0.05f;
+    d.cell.held = heldText();
+    d.cell.heldBright = live && held > 0.05f;
     return d;
+}
+
+const juce::String& GrView::heldText() const
+{
+    return heldCache.of (reduction (grHoldDb), [] (float held) { return juce::String (held, 1); });
+}
+
+juce::Rectangle<int> GrView::plotArea() const
+{
+    // The history ends at plotW; the output line's caps and the colour grain reach less than
+    // 2 px beyond it, well inside the 14-px gap before the light cell.
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    return { 0, 0, std::min (getWidth(), (int) std::ceil (geo.plotW) + 7), getHeight() };
+}
+
+juce::Rectangle<int> GrView::cellArea() const
+{
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    const int left = std::max (0, (int) (geo.w - geo.side) - 2);
+    return { left, 0, getWidth() - left, getHeight() };
 }
 
 void GrView::refresh()
 {
     auto now = drawn();
+    const bool plot = ! (now.plot == shown.plot), cell = ! (now.cell == shown.cell);
 
-    if (! (now == shown))
-    {
+    if (! plot && ! cell && now.dark == shown.dark)
+        return;
+
+    // One request per tick: the whole view when both parts moved.
+    if (now.dark != shown.dark || (plot && cell))
         repaint();
-        shown = std::move (now);
-    }
+    else
+        repaint (plot ? plotArea() : cellArea());
+
+    shown = std::move (now);
 }
 
 void GrView::paint (juce::Graphics& g)
@@ -142,7 +195,7 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
     inputArea.lineTo (geo.plotW, geo.h);
     inputArea.closeSubPath();
     g.setColour (focus == emphasis ? p.accent.withAlpha (0.28f) : p.line.withAlpha (0.42f));
-    g.fillPath (inputArea);
+    fillWithin (g, inputArea);
 
     // Threshold marker with its plate.
     if (showThreshold)
@@ -174,7 +227,7 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
             band.lineTo (geo.pointX (i), geo.levelY (level (outLevels[(size_t) i])));
         band.closeSubPath();
         g.setColour (p.accent.withAlpha (0.55f));
-        g.fillPath (band);
+        fillWithin (g, band);
     }
 
     const bool mixFocus = focus == colourOrMix && colourShown < 0.0f;
@@ -182,12 +235,12 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
     {
         const float opacity = mixShown < 0.0f ? 0.2f : 0.2f + 0.8f * std::min (1.0f, mixShown);
         g.setColour (at (p.accent, opacity));
-        g.strokePath (output, roundStroke (2.6f));
+        strokeWithin (g, output, 2.6f);
     }
     else
     {
         g.setColour (p.text.withAlpha (0.85f));
-        g.strokePath (output, roundStroke (1.6f));
+        strokeWithin (g, output, 1.6f);
     }
 
     // Colour grain: the same dots at every paint, spread wider with more Color.
@@ -218,9 +271,9 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
         }
     }
     g.setColour (p.accent.withAlpha (0.55f));
-    g.fillPath (bars);
+    fillWithin (g, bars);
     g.setColour (p.accent);
-    g.fillPath (caps);
+    fillWithin (g, caps);
 
     g.setColour (p.line);
     g.drawLine (0.0f, 16.0f, geo.plotW, 16.0f, 1.0f);
@@ -310,7 +363,7 @@ void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
     const int bottom = (int) (26.0f + cellH);
     g.setColour (live && held > 0.05f ? p.text : p.textDim);
     g.setFont (familyFont (26.0f, true));
-    g.drawText (juce::String (held, 1), x, bottom + 6, width, 30, juce::Justification::centred, true);
+    g.drawText (heldText(), x, bottom + 6, width, 30, juce::Justification::centred, true);
 
     g.setColour (p.textDim);
     g.setFont (familyFont (12.0f, true));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "family/ui/CachedText.h"
 #include "family/ui/FamilyLookAndFeel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -56,25 +57,47 @@ namespace family
         int holdTicks = 0;        // likewise
 
     private:
-        // The fields that decide the picture, with the light cell as the opacities and the
-        // number it draws (its smoothed readings creep for a long time without moving a pixel).
+        // The fields that decide the picture: the history with its guides and caption, and the
+        // light cell as the opacities and the number it draws (its smoothed readings creep for a
+        // long time without moving a pixel). Each part repaints alone when only it changed.
         struct Drawn
         {
-            std::array<float, points> in {}, out {}, gr {};
-            int focus = -1;
-            juce::String caption, held;
-            bool showThreshold = false, heldBright = false, dark = false;
-            float thresholdMarkDb = 0.0f, mixShown = 0.0f, colourShown = 0.0f, emphasisShown = 0.0f, grRangeDb = 0.0f;
-            std::array<int, 3> glow {};
+            struct Plot
+            {
+                std::array<float, points> in {}, out {}, gr {};
+                int focus = -1;
+                juce::String caption;
+                bool showThreshold = false;
+                float thresholdMarkDb = 0.0f, mixShown = 0.0f, colourShown = 0.0f, emphasisShown = 0.0f, grRangeDb = 0.0f;
 
-            bool operator== (const Drawn&) const = default;
+                bool operator== (const Plot&) const = default;
+            };
+
+            struct Cell
+            {
+                std::array<int, 3> glow {};
+                juce::String held;
+                bool heldBright = false;
+
+                bool operator== (const Cell&) const = default;
+            };
+
+            Plot plot;
+            Cell cell;
+            bool dark = false;
         };
 
         // The light cell's three glows (outer, middle, core) as opacities, from the readings.
         std::array<float, 3> glowOpacities() const;
         Drawn drawn() const;
+        // Where the history, its guides and caption are drawn; where the light cell is.
+        juce::Rectangle<int> plotArea() const;
+        juce::Rectangle<int> cellArea() const;
 
         Drawn shown;
+        // The light cell's number, as both the tick's comparison and the paint show it.
+        const juce::String& heldText() const;
+        mutable CachedText heldCache;
         std::function<void (juce::Graphics&)> backdrop;
 
         const FamilyPalette& colours() const;

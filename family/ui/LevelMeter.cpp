@@ -138,7 +138,7 @@ LevelMeter::Drawn LevelMeter::drawn() const
     d.truePeak = host.ioStage().truePeak.load();
     d.clip = clipTicks > 0;
     d.channels = channelsShown;
-    d.number = numberText (peakSoFar);
+    d.number = shownNumber();
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -163,6 +163,15 @@ juce::Rectangle<int> LevelMeter::barArea() const noexcept
     return { left, top, 24, (int) std::ceil (barTop() + barHeight()) + 2 - top };
 }
 
+juce::Rectangle<int> LevelMeter::barRows (float a, float b) const noexcept
+{
+    // Two pixels either way hold a bar top's partial row and a hold line's 2-px height.
+    const auto area = barArea();
+    const int top = (int) std::floor (std::min (a, b)) - 2;
+    const int bottom = (int) std::ceil (std::max (a, b)) + 2;
+    return area.getIntersection ({ area.getX(), top, area.getWidth(), bottom - top });
+}
+
 void LevelMeter::refresh()
 {
     const auto now = drawn();
@@ -177,9 +186,30 @@ void LevelMeter::refresh()
         if (now.number != shown.number || now.clip != shown.clip || now.truePeak != shown.truePeak)
             repaint (headerArea());
 
-        if (now.clip != shown.clip || ! std::equal (std::begin (now.levelTop), std::end (now.levelTop), std::begin (shown.levelTop))
-            || ! std::equal (std::begin (now.holdTop), std::end (now.holdTop), std::begin (shown.holdTop)))
+        if (now.clip != shown.clip)
+        {
             repaint (barArea());
+        }
+        else
+        {
+            // Only the rows between where a bar's top or a hold line was and where it is now:
+            // a falling bar moves a few pixels a tick, and the rest of the column stays.
+            juce::RectangleList<int> moved;
+
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                if (now.levelTop[ch] != shown.levelTop[ch])
+                    moved.add (barRows (now.levelTop[ch], shown.levelTop[ch]));
+
+                if (now.holdTop[ch] != shown.holdTop[ch])
+                    for (const float y : { now.holdTop[ch], shown.holdTop[ch] })
+                        if (y >= 0.0f)
+                            moved.add (barRows (y, y));
+            }
+
+            for (const auto& rows : moved)
+                repaint (rows);
+        }
     }
 
     shown = now;
@@ -244,7 +274,7 @@ void LevelMeter::paintMoving (juce::Graphics& g)
 
     g.setColour (clipTicks > 0 ? palette.alert : palette.text.withAlpha ((juce::uint8) 217));
     g.setFont (familyFont (11.5f, true));
-    drawCentred (g, numberText (peakSoFar), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
+    drawCentred (g, shownNumber(), { x0 - 4.0f, (float) (t + 28), 27.0f, 16.0f });
 
     for (int ch = 0; ch < channelsShown; ++ch)
     {

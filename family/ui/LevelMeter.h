@@ -2,6 +2,7 @@
 
 #include "FamilyLookAndFeel.h"
 #include "IoHost.h"
+#include "CachedText.h"
 #include "StillImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -74,6 +75,8 @@ namespace family
         // and the clip marks are.
         juce::Rectangle<int> headerArea() const noexcept;
         juce::Rectangle<int> barArea() const noexcept;
+        // The bar area's rows from y = a to y = b, with the pixels either side a paint touches.
+        juce::Rectangle<int> barRows (float a, float b) const noexcept;
 
     private:
         MeterTap& tap() const noexcept;
@@ -87,6 +90,10 @@ namespace family
         void paintStill (juce::Graphics& g);
         void paintMoving (juce::Graphics& g);
         float firstBarX() const noexcept  { return isOutput ? 26.0f : 17.0f; }
+
+        // numberText (peakSoFar), made again only when the peak moves.
+        const juce::String& shownNumber() const  { return numberCache.of (peakSoFar, numberText); }
+        mutable CachedText numberCache;
 
         // What was last painted or asked to be: the first refresh repaints everything.
         Drawn shown;

@@ -1,4 +1,5 @@
 #include "ScalingEditor.h"
+#include "FramePacer.h"
 
 #include "family/settings/SharedSettings.h"
 
@@ -52,6 +53,24 @@ ScalingEditor::ScalingEditor (juce::AudioProcessor& p, std::unique_ptr<juce::Com
     if (strip != nullptr)
         strip->setBounds (0, contentHeight, baseWidth, stripHeight);
 
+    // A content that paces its frames ticks the meters too, so that the window repaints once
+    // per frame rather than once per timer.
+    if (auto* pacer = dynamic_cast<FramePacer*> (content.get()); pacer != nullptr && meters)
+    {
+        inputMeter->stopTimer();
+        outputMeter->stopTimer();
+        pacer->alsoEachFrame = [this]
+        {
+            inputMeter->timerCallback();
+            outputMeter->timerCallback();
+        };
+    }
+
+    // The canvas is drawn scaled, and the renderer only leaves out what lies under opaque
+    // children drawn unscaled: opaque, this window keeps the host's wrapper from filling the
+    // whole repainted area before the canvas covers it again.
+    setOpaque (true);
+
     setResizable (true, true);
     getConstrainer()->setFixedAspectRatio ((double) baseWidth / (double) baseHeight);
     setResizeLimits (baseWidth * 7 / 10, baseHeight * 7 / 10, baseWidth * 5 / 2, baseHeight * 5 / 2);
@@ -66,6 +85,9 @@ ScalingEditor::ScalingEditor (juce::AudioProcessor& p, std::unique_ptr<juce::Com
 
 ScalingEditor::~ScalingEditor()
 {
+    if (auto* pacer = dynamic_cast<FramePacer*> (content.get()))
+        pacer->alsoEachFrame = nullptr;
+
     // Hosts may impose any size (the format wrapper sets bounds without the constrainer): only
     // a scale that sizes a real window is remembered.
     const double scale = std::min ((double) getWidth() / baseWidth, (double) getHeight() / baseHeight);
@@ -85,6 +107,18 @@ void ScalingEditor::timerCallback()
         if (resizableCorner != nullptr)
             resizableCorner->repaint();
     }
+}
+
+void ScalingEditor::paint (juce::Graphics& g)
+{
+    // Black where the canvas does not reach (a host may impose any shape), as the wrappers
+    // paint behind an editor; the canvas's whole pixels are its own.
+    const float s = fittingScale();
+    if (std::isfinite (s) && s > 0.0f)
+        g.excludeClipRegion (juce::Rectangle<float> (0.0f, 0.0f, (float) baseWidth * s, (float) baseHeight * s)
+                                 .getLargestIntegerWithin());
+
+    g.fillAll (juce::Colours::black);
 }
 
 juce::PropertiesFile::Options ScalingEditor::sharedOptions() const

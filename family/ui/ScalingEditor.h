@@ -22,6 +22,7 @@ namespace family
         ~ScalingEditor() override;
 
         void resized() override;
+        void paint (juce::Graphics&) override;
 
         juce::PropertiesFile::Options sharedOptions() const;
 

@@ -212,6 +212,7 @@ void TarnAudioProcessorEditor::timerCallback()
     updateHistory();
     updateReadings();
     grView.refresh();
+    paceFrame();
 }
 
 void TarnAudioProcessorEditor::followTheme()

@@ -4,6 +4,7 @@
 #include "HeaderControls.h"
 
 #include "family/ui/FamilyLookAndFeel.h"
+#include "family/ui/FramePacer.h"
 #include "family/ui/GrView.h"
 #include "family/ui/HeaderButtons.h"
 #include "family/ui/HelpTooltipWindow.h"
@@ -19,9 +20,11 @@
 class TarnAudioProcessor;
 
 // BX Tarn's window content, always laid out at 700 x 520: header, gain-reduction history,
-// mode switch and four knobs. The scaling window around it adds the strip and the meters.
+// mode switch and four knobs. The scaling window around it adds the strip and the meters,
+// whose ticks this editor's timer paces.
 class TarnAudioProcessorEditor : public juce::Component,
-                                 public juce::Timer
+                                 public juce::Timer,
+                                 public family::FramePacer
 {
 public:
     static constexpr int contentWidth = 700, contentHeight = 520;

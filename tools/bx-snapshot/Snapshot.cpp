@@ -5,6 +5,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
+#include <vector>
 
 namespace snapshot
 {
@@ -95,8 +96,15 @@ juce::Image render (const Request& request, juce::String& error)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
 
     // The window's own timers run on wall-clock time; here they tick with the audio instead,
-    // so the picture is the same on every machine.
-    forEachTimer (*editor, [] (juce::Timer& t) { t.stopTimer(); });
+    // so the picture is the same on every machine. Only those that run tick: a timer that
+    // another one paces is ticked through it.
+    std::vector<juce::Timer*> running;
+    forEachTimer (*editor, [&running] (juce::Timer& t)
+    {
+        if (t.isTimerRunning())
+            running.push_back (&t);
+        t.stopTimer();
+    });
 
     int width = editor->getWidth(), height = editor->getHeight();
     if (auto* scaling = dynamic_cast<family::ScalingEditor*> (editor.get()))
@@ -138,7 +146,8 @@ juce::Image render (const Request& request, juce::String& error)
             processor.processBlock (buffer, midi);
         }
 
-        forEachTimer (*editor, [] (juce::Timer& t) { t.timerCallback(); });
+        for (auto* timer : running)
+            timer->timerCallback();
     }
 
     return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);

@@ -244,3 +244,46 @@ TEST (FamilyLook, ThumbShadowScalesWithTheThemeUpToItsCeiling)
     EXPECT_NEAR (darkening (3.2f) / light, 3.2f, 0.35f);
     EXPECT_NEAR (darkening (10.0f) / light, 3.75f, 0.4f);
 }
+
+// A tip is drawn as the framework draws it, however often it is painted and whatever tip or
+// theme came before: its text's layout is kept only while the text and colour stay.
+TEST (FamilyLookAndFeel, DrawsEachTipAsTheFrameworkDoes)
+{
+    FamilyLookAndFeel look;
+    const struct { const char* text; bool dark; } steps[] = {
+        { "Input level: the sound this plug-in hears (after the In slider).", false },
+        { "Input level: the sound this plug-in hears (after the In slider).", false },
+        { "Mix: how much of the compressed sound is blended with the original.", false },
+        { "Mix: how much of the compressed sound is blended with the original.", true },
+        { "Input level: the sound this plug-in hears (after the In slider).", true },
+    };
+
+    for (const auto& step : steps)
+    {
+        look.setDark (step.dark);
+        juce::LookAndFeel_V4 framework;
+        for (const auto id : { juce::TooltipWindow::backgroundColourId, juce::TooltipWindow::outlineColourId,
+                               juce::TooltipWindow::textColourId })
+            framework.setColour (id, look.findColour (id));
+
+        auto draw = [&step] (juce::LookAndFeel& l)
+        {
+            juce::Image image (juce::Image::ARGB, 420, 80, true);
+            juce::Graphics g (image);
+            l.drawTooltip (g, step.text, 420, 80);
+            return image;
+        };
+
+        const auto ours = draw (look), theirs = draw (framework);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 420; ++x)
+            {
+                differing += ours.getPixelAt (x, y) != theirs.getPixelAt (x, y) ? 1 : 0;
+                inked += theirs.getPixelAt (x, y) != look.findColour (juce::TooltipWindow::backgroundColourId) ? 1 : 0;
+            }
+
+        EXPECT_GT (inked, 500) << step.text;  // the text is there to compare
+        EXPECT_EQ (differing, 0) << step.text << ", dark " << step.dark;
+    }
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 // At 608 x 250: y0 = 95, the level zone runs 155 px down to 250, grMax = 69, so bars hang
@@ -125,4 +127,54 @@ TEST (GrView, AFreshViewShowsSilenceInItsFirstFrame)
 
     for (const int y : { 100, 180, 240 })
         EXPECT_PIXEL (image, 200, y, p.card, 0) << "y " << y;
+}
+
+// A tick repaints the history or the light cell alone when only one of them moved, both when
+// both did, and nothing when nothing did: the pixels outside the area it asked for are the
+// same before and after, in every step. At 608 wide the history ends at x = 490 and the light
+// cell starts at 504.
+TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
+{
+    auto& log = uitest::logRepaints (view);
+    view.refresh();
+    EXPECT_EQ (log.areas.getBounds(), view.getLocalBounds()) << "the first tick draws it all";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        bool history, cell;
+    };
+
+    const Step steps[] {
+        { "nothing", [] {}, false, false },
+        { "the held number", [this] { view.grHoldDb = 6.0f; }, false, true },
+        { "the glow", [this] { view.live = true; view.grQuickDb = 9.0f; view.grSlowFallDb = 4.0f; }, false, true },
+        { "the input level", [this] { view.inLevels[399] = -12.0f; }, true, false },
+        { "a bar and its cap", [this] { view.grLevels[399] = 8.0f; }, true, false },
+        { "the output line at its right end", [this] { view.outLevels[399] = -3.0f; }, true, false },
+        { "the caption", [this] { view.focus = family::GrView::mode; view.caption = "Mode: Limit"; }, true, false },
+        { "a bar and the number together", [this] { view.grLevels[0] = 12.0f; view.grHoldDb = 7.5f; }, true, true },
+        { "the same again", [] {}, false, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        const auto before = render();
+        log.clear();
+        step.change();
+        view.refresh();
+        const auto after = render();
+
+        EXPECT_LE (log.requests, 1) << step.what;
+        EXPECT_EQ (log.areas.containsPoint ({ 300, 150 }), step.history) << step.what;
+        EXPECT_EQ (log.areas.containsPoint ({ 556, 150 }), step.cell) << step.what;
+
+        int changedOutside = 0;
+        for (int y = 0; y < view.getHeight(); ++y)
+            for (int x = 0; x < view.getWidth(); ++x)
+                if (! log.areas.containsPoint ({ x, y }) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    ++changedOutside;
+        EXPECT_EQ (changedOutside, 0) << step.what;
+    }
 }

@@ -184,6 +184,34 @@ TEST_F (ScalingFixture, AnyImposedSizeKeepsTheCanvasInsideAndTheStoredScaleSound
     }
 }
 
+// The window is opaque, so a host's wrapper never paints behind it: it paints black itself
+// where a window of another shape leaves room beside the canvas, and the canvas shows inside.
+TEST_F (ScalingFixture, PaintsBlackWhereTheCanvasDoesNotReach)
+{
+    struct Filled : juce::Component
+    {
+        void paint (juce::Graphics& g) override  { g.fillAll (juce::Colours::red); }
+    };
+
+    auto content = std::make_unique<Filled>();
+    content->setSize (700, 520);
+    ScalingEditor editor (host, std::move (content));
+    EXPECT_TRUE (editor.isOpaque());
+
+    const struct { int width, height; juce::Point<int> beside; } cases[] = {
+        { 1400, 598, { 1100, 300 } },  // wider than the canvas at 100 %
+        { 828, 1200, { 400, 900 } },   // taller
+    };
+
+    for (const auto& c : cases)
+    {
+        editor.setBounds (0, 0, c.width, c.height);
+        const auto image = uitest::render (editor, juce::Colours::white);
+        EXPECT_PIXEL (image, c.beside.x, c.beside.y, juce::Colours::black, 0) << c.width << "x" << c.height;
+        EXPECT_PIXEL (image, 400, 300, juce::Colours::red, 0) << c.width << "x" << c.height;
+    }
+}
+
 namespace
 {
 // Like a host, keeps X errors from ending the process: a bare virtual display has no window

@@ -8,6 +8,7 @@
 
 #include "family/settings/SharedSettings.h"
 #include "family/ui/HelpTooltipWindow.h"
+#include "family/ui/ScalingEditor.h"
 #include "plugin/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,46 @@ TEST (EditorWindow, OpensAtTheStoredScaleWithinItsLimits)
         std::unique_ptr<juce::AudioProcessorEditor> window (d.processor.createEditor());
         EXPECT_EQ (window->getWidth(), c.width) << (c.stored ? c.stored : "none");
         EXPECT_EQ (window->getHeight(), c.height) << (c.stored ? c.stored : "none");
+    }
+}
+
+// In the window the host gets, the editor's timer paces the meters: one tick of it moves the
+// history and both meters, so their repaints are asked for together and drawn in one pass; the
+// meters run no timer of their own.
+TEST (EditorWindow, OneTickOfTheEditorMovesTheHistoryAndBothMeters)
+{
+    bxtest::clearConfigFolder();
+    ProcessorDriver d;
+    d.prepare();
+    std::unique_ptr<juce::AudioProcessorEditor> window (d.processor.createEditor());
+    auto* scaling = dynamic_cast<family::ScalingEditor*> (window.get());
+    ASSERT_NE (scaling, nullptr);
+    auto* editor = dynamic_cast<TarnAudioProcessorEditor*> (scaling->content.get());
+    ASSERT_NE (editor, nullptr);
+
+    family::LevelMeter* meters[] { scaling->inputMeter.get(), scaling->outputMeter.get() };
+    std::vector<uitest::RepaintLog*> logs;
+    for (auto* meter : meters)
+    {
+        EXPECT_FALSE (meter->isTimerRunning());
+        logs.push_back (&uitest::logRepaints (*meter));
+    }
+    auto& viewLog = uitest::logRepaints (edtest::childWithTip<family::GrView> (*editor, "What the compressor"));
+
+    editor->timerCallback();
+    for (int tick = 0; tick < 3; ++tick)
+    {
+        for (auto* log : logs)
+            log->clear();
+        viewLog.clear();
+
+        // Louder each tick, so that every bar rises.
+        d.run (0.033, bxtest::sine (0.15 * (tick + 1), 200.0));
+        editor->timerCallback();
+
+        EXPECT_EQ (viewLog.requests, 1) << "tick " << tick;
+        for (size_t m = 0; m < 2; ++m)
+            EXPECT_TRUE (logs[m]->areas.intersects (meters[m]->barArea())) << "meter " << m << ", tick " << tick;
     }
 }
 
