@@ -1,10 +1,15 @@
 #include "MeterTap.h"
+#include "CpuFeatures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
+#endif
+#if (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+ #include <immintrin.h>
 #endif
 
 namespace family
@@ -17,16 +22,41 @@ namespace
         float sumSquares = 0.0f;
     };
 
+    // The end of a pass over a channel: the four running maxima and sums (lane j holding
+    // samples j and j + 4 of each group of eight) reduced, then the samples after the last
+    // whole group one at a time.
+    Scan finishScan (const float* x, int i, int n, float peak, float sum, bool numbers) noexcept
+    {
+        for (; i < n; ++i)
+        {
+            const float a = std::abs (x[i]);
+            numbers = numbers && a == a;
+            peak = a > peak ? a : peak;
+            sum += x[i] * x[i];
+        }
+
+        return { numbers ? peak : -1.0f, sum };
+    }
+
+   #if defined (__SSE2__) || defined (_M_X64)
+    Scan finishScan (const float* x, int i, int n, __m128 peaks, __m128 sums, bool numbers) noexcept
+    {
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, peaks);
+        const float peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        _mm_store_ps (lanes, sums);
+        const float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+        return finishScan (x, i, n, peak, sum, numbers);
+    }
+   #endif
+
     // One pass over a channel: its peak and its sum of squares (eight partial sums, added at
     // the end; the meters read the sum only as an RMS). Two sets of registers, so that each
     // running maximum and sum waits on its own last step only every eight samples.
     Scan scan (const float* x, int n) noexcept
     {
-        int i = 0;
-        float peak = 0.0f, sum = 0.0f;
-        bool numbers = true;
-
        #if defined (__SSE2__) || defined (_M_X64)
+        int i = 0;
         const __m128 signMask = _mm_set1_ps (-0.0f);
         __m128 m0 = _mm_setzero_ps(), m1 = m0, sums0 = m0, sums1 = m0, unordered = m0;
 
@@ -40,24 +70,40 @@ namespace
             sums1 = _mm_add_ps (sums1, _mm_mul_ps (v1, v1));
         }
 
-        alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_max_ps (m0, m1));
-        peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-        _mm_store_ps (lanes, _mm_add_ps (sums0, sums1));
-        sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-        numbers = _mm_movemask_ps (unordered) == 0;
+        return finishScan (x, i, n, _mm_max_ps (m0, m1), _mm_add_ps (sums0, sums1), _mm_movemask_ps (unordered) == 0);
+       #else
+        return finishScan (x, 0, n, 0.0f, 0.0f, true);
        #endif
+    }
 
-        for (; i < n; ++i)
+   #if ! BX_BASELINE_ONLY && (defined (__GNUC__) || defined (__clang__)) && (defined (__x86_64__) || defined (__i386__))
+    // The same pass with each group of eight in one AVX register: its low half holds what the
+    // first set of registers above holds, its high half the second, so the sums and maxima
+    // are the same, in half the instructions.
+    __attribute__ ((target ("avx2"))) Scan scanWide (const float* x, int n) noexcept
+    {
+        int i = 0;
+        const __m256 signMask = _mm256_set1_ps (-0.0f);
+        __m256 m = _mm256_setzero_ps(), sums = m, unordered = m;
+
+        for (; i + 8 <= n; i += 8)
         {
-            const float a = std::abs (x[i]);
-            numbers = numbers && a == a;
-            peak = a > peak ? a : peak;
-            sum += x[i] * x[i];
+            const __m256 v = _mm256_loadu_ps (x + i);
+            m = _mm256_max_ps (_mm256_andnot_ps (signMask, v), m);
+            unordered = _mm256_or_ps (unordered, _mm256_cmp_ps (v, v, _CMP_UNORD_Q));
+            sums = _mm256_add_ps (sums, _mm256_mul_ps (v, v));
         }
 
-        return { numbers ? peak : -1.0f, sum };
+        const __m128 peaks = _mm_max_ps (_mm256_castps256_ps128 (m), _mm256_extractf128_ps (m, 1));
+        const __m128 halves = _mm_add_ps (_mm256_castps256_ps128 (sums), _mm256_extractf128_ps (sums, 1));
+        return finishScan (x, i, n, peaks, halves, _mm256_movemask_ps (unordered) == 0);
     }
+
+    const bool wide = hasAvx2();
+   #else
+    Scan scanWide (const float* x, int n) noexcept { return scan (x, n); }
+    constexpr bool wide = false;
+   #endif
 }
 
 void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<bool>& truePeakMode) noexcept
@@ -80,7 +126,7 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
         const float* x = buffer.getReadPointer (ch);
         auto& run = flatRun[ch];
         auto& interpolator = truePeaks[ch];
-        const auto [peak, sum] = scan (x, n);
+        const auto [peak, sum] = wide ? scanWide (x, n) : scan (x, n);
         float blockPeak = 0.0f, blockSum = sum;
 
         if (peak >= 0.0f && peak < 0.9995f)

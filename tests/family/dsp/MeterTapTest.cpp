@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
+
 
 using family::MeterTap;
 
@@ -133,6 +137,57 @@ TEST (MeterTap, NonFiniteSamplesNeitherStickNorHideLaterPeaks)
         tap.feed (b, *mode);
         EXPECT_GE (tap.peakLevel[0].exchange (0.0f), 0.6f);
         EXPECT_FALSE (tap.clipped.load());
+    }
+}
+
+TEST (MeterTap, LongBlocksReadAsTheirSamplesSay)
+{
+    // Blocks long enough for the vector pass's groups of eight, with and without a tail, and a
+    // NaN or Inf inside a group rather than in the tail: the peak and sum of squares of each
+    // channel against a plain computation (the sum in double; float's partial sums stay within
+    // 1e-6 of it here), the non-finite sample marked as a clip and its channel's sum dropped.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct { int length; int badAt; float bad; } cases[] = {
+        { 8, -1, 0.0f }, { 16, -1, 0.0f }, { 37, -1, 0.0f }, { 64, -1, 0.0f }, { 37, 9, nan }, { 40, 3, inf },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioBuffer<float> b (2, c.length);
+        for (int i = 0; i < c.length; ++i)
+        {
+            b.setSample (0, i, 0.9f * std::sin (0.37f * (float) i + 0.2f));
+            b.setSample (1, i, 0.6f * std::cos (1.3f * (float) i) - 0.05f * (float) (i % 5));
+        }
+        if (c.badAt >= 0)
+            b.setSample (1, c.badAt, c.bad);
+
+        MeterTap tap;
+        tap.feed (b, samplePeak);
+        const auto r = tap.take();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float peak = 0.0f;
+            double sum = 0.0;
+            bool finite = true;
+            for (int i = 0; i < c.length; ++i)
+            {
+                const float x = b.getSample (ch, i);
+                finite = finite && std::isfinite (x);
+                if (std::isfinite (x))
+                    peak = std::max (peak, std::abs (x));
+                sum += (double) x * (double) x;
+            }
+
+            const auto name = std::to_string (c.length) + " samples, channel " + std::to_string (ch);
+            EXPECT_EQ (r.peak[ch], peak) << name;
+            const double expected = finite ? sum : 0.0;
+            EXPECT_NEAR (r.sumSquares[ch], expected, 1e-6 * expected + 1e-12) << name;
+        }
+
+        EXPECT_EQ (r.clipped, c.badAt >= 0) << c.length;
+        EXPECT_EQ (r.samples, c.length);
     }
 }
 
