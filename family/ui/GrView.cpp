@@ -28,6 +28,20 @@ namespace
         float pointX (int i) const  { return ((float) i + 0.5f) * dx; }
     };
 
+    // Where the light cell sits, beside the history.
+    struct Cell
+    {
+        int x, width, bottom;
+        float cx, height;
+
+        explicit Cell (const Geometry& geo)
+            : x ((int) (geo.w - geo.side)), width ((int) geo.side),
+              bottom ((int) (26.0f + (geo.h - 88.0f))),
+              cx ((geo.w - geo.side) + geo.side / 2.0f), height (geo.h - 88.0f)
+        {
+        }
+    };
+
     // An opacity computed at run time, as the fixed ones: limited to 0...1 first.
     juce::Colour at (juce::Colour c, float opacity)
     {
@@ -170,6 +184,8 @@ void GrView::paint (juce::Graphics& g)
 {
     if (backdrop != nullptr)
         backdrop (g);
+    else
+        paintFixedParts (g);
 
     const auto& p = colours();
     paintHistory (g, p);
@@ -275,13 +291,38 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
     g.setColour (p.accent);
     fillWithin (g, caps);
 
+    // The threshold's plate and the colour grain can reach this rule, so it is drawn here.
+    g.setColour (p.line);
+    g.drawLine (0.0f, geo.grMax + 22.0f, geo.plotW, geo.grMax + 22.0f, 1.0f);
+}
+
+void GrView::paintFixedParts (juce::Graphics& g) const
+{
+    const auto& p = colours();
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+
     g.setColour (p.line);
     g.drawLine (0.0f, 16.0f, geo.plotW, 16.0f, 1.0f);
-    g.drawLine (0.0f, geo.grMax + 22.0f, geo.plotW, geo.grMax + 22.0f, 1.0f);
 
     g.setColour (p.textDim);
     g.setFont (kerned (10.5f, false, 0.1f));
     g.drawText ("GAIN TAKEN OFF", 2, 1, 140, 12, juce::Justification::centredLeft, true);
+
+    const Cell cell (geo);
+
+    g.setFont (kerned (10.5f, false, 0.12f));
+    g.drawText ("LIGHT CELL", cell.x, 2, cell.width, 14, juce::Justification::centred, true);
+
+    // The glows sit 3 px and more inside the body, clear of its outline.
+    const juce::Rectangle<float> body (cell.cx - 38.0f, 26.0f, 76.0f, std::max (cell.height, 0.0f));
+    g.setColour (p.line);
+    g.fillRoundedRectangle (body, 14.0f);
+    g.setColour (p.textDim.withAlpha (0.5f));
+    g.drawRoundedRectangle (body, 14.0f, 1.2f);
+
+    g.setColour (p.textDim);
+    g.setFont (familyFont (12.0f, true));
+    g.drawText ("dB", cell.x, cell.bottom + 36, cell.width, 16, juce::Justification::centred, true);
 }
 
 void GrView::paintEmphasisInset (juce::Graphics& g, const FamilyPalette& p) const
@@ -333,40 +374,19 @@ void GrView::paintCaption (juce::Graphics& g, const FamilyPalette& p) const
 
 void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
 {
-    const Geometry geo ((float) getWidth(), (float) getHeight());
-    const float left = geo.w - geo.side;
-    const int x = (int) left, width = (int) geo.side;
-    const float cx = left + geo.side / 2.0f;
-    const float cellH = geo.h - 88.0f;
-
-    g.setColour (p.textDim);
-    g.setFont (kerned (10.5f, false, 0.12f));
-    g.drawText ("LIGHT CELL", x, 2, width, 14, juce::Justification::centred, true);
+    const Cell cell (Geometry ((float) getWidth(), (float) getHeight()));
 
     const auto glow = glowOpacities();
-
-    const juce::Rectangle<float> body (cx - 38.0f, 26.0f, 76.0f, std::max (cellH, 0.0f));
-    g.setColour (p.line);
-    g.fillRoundedRectangle (body, 14.0f);
-
     g.setColour (at (p.accent, glow[0]));
-    g.fillRoundedRectangle ({ cx - 35.0f, 29.0f, 70.0f, std::max (cellH - 6.0f, 0.0f) }, 12.0f);
+    g.fillRoundedRectangle ({ cell.cx - 35.0f, 29.0f, 70.0f, std::max (cell.height - 6.0f, 0.0f) }, 12.0f);
     g.setColour (at (p.accent, glow[1]));
-    g.fillRoundedRectangle ({ cx - 26.0f, 40.0f, 52.0f, std::max (cellH - 28.0f, 0.0f) }, 9.0f);
+    g.fillRoundedRectangle ({ cell.cx - 26.0f, 40.0f, 52.0f, std::max (cell.height - 28.0f, 0.0f) }, 9.0f);
     g.setColour (at (p.accent.brighter (0.35f), glow[2]));
-    g.fillRoundedRectangle ({ cx - 16.0f, 52.0f, 32.0f, std::max (cellH - 52.0f, 0.0f) }, 6.0f);
-
-    g.setColour (p.textDim.withAlpha (0.5f));
-    g.drawRoundedRectangle (body, 14.0f, 1.2f);
+    g.fillRoundedRectangle ({ cell.cx - 16.0f, 52.0f, 32.0f, std::max (cell.height - 52.0f, 0.0f) }, 6.0f);
 
     const float held = reduction (grHoldDb);
-    const int bottom = (int) (26.0f + cellH);
     g.setColour (live && held > 0.05f ? p.text : p.textDim);
     g.setFont (familyFont (26.0f, true));
-    g.drawText (heldText(), x, bottom + 6, width, 30, juce::Justification::centred, true);
-
-    g.setColour (p.textDim);
-    g.setFont (familyFont (12.0f, true));
-    g.drawText ("dB", x, bottom + 36, width, 16, juce::Justification::centred, true);
+    g.drawText (heldText(), cell.x, cell.bottom + 6, cell.width, 30, juce::Justification::centred, true);
 }
 }

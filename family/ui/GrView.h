@@ -34,8 +34,14 @@ namespace family
         void refresh();
 
         // Draws what lies behind the view, in the view's coordinates; once set the view is
-        // opaque, so nothing behind it is painted again when it repaints.
+        // opaque, so nothing behind it is painted again when it repaints. A backdrop that is
+        // kept as a picture draws paintFixedParts() into it too; the view then leaves them out.
         void setBackdrop (std::function<void (juce::Graphics&)> paintBehind);
+
+        // What the view draws that never moves at a given size and theme: the rule under the
+        // bars' title, the titles, the cell's body and outline, its unit. Nothing else the view
+        // draws reaches these, so they may be drawn before everything else.
+        void paintFixedParts (juce::Graphics& g) const;
 
         const FamilyLookAndFeel* look = nullptr;
         float grRangeDb = 20.0f;

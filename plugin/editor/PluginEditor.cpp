@@ -71,8 +71,12 @@ TarnAudioProcessorEditor::TarnAudioProcessorEditor (TarnAudioProcessor& p)
     {
         viewBackdrop.draw (g, grView, [this] (juce::Graphics& ig)
         {
-            ig.setOrigin (-grView.getPosition());
-            paintStill (ig);
+            {
+                juce::Graphics::ScopedSaveState state (ig);
+                ig.setOrigin (-grView.getPosition());
+                paintStill (ig);
+            }
+            grView.paintFixedParts (ig);
         });
     });
     grView.setTooltip ("What the compressor is doing, over the last few seconds. Grey: the level coming in. The line: the level going out. The orange bars hanging from the top are the gain being taken off, and the number on the right is the amount now. The release is slow and remembers how long the compressor has been working.");

@@ -474,10 +474,18 @@ TEST_F (EditorFixture, TheStillPictureIsDrawnOnceAndFollowsTheTheme)
         const auto atView = p.backgroundTop.interpolatedWith (p.backgroundBottom, 100.0f / 520.0f);
         EXPECT_PIXEL (image, 300, 100, uitest::over (atView, p.card, 0x8c), 2);
 
+        // The light cell's body, which the view leaves to that picture, in the 3 px between its
+        // outline and the outermost glow (the view's cell is 104 px wide at its right, the body
+        // 76 px wide about the cell's middle, so its left edge is 518 px into the view).
+        const auto atBody = p.backgroundTop.interpolatedWith (p.backgroundBottom, 174.0f / 520.0f);
+        const auto body = uitest::over (atBody, p.card, 0x8c).overlaidWith (p.line);
+        EXPECT_PIXEL (image, 46 + 519, 174, body, 2) << "dark " << dark;
+
         // Drawn larger, it is drawn again, and at the same places shows the same colours.
         const auto big = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.5f);
         EXPECT_EQ (editor->stillImage().renders, rendersBefore + 2) << "dark " << dark;
         EXPECT_PIXEL (big, 75, 500, uitest::over (atCard, p.card, 0x8c), 2);
         EXPECT_PIXEL (big, 750, 250, uitest::over (atView, p.card, 0x8c), 2);
+        EXPECT_PIXEL (big, (46 + 519) * 5 / 2, 174 * 5 / 2, body, 2) << "dark " << dark;
     }
 }
