@@ -50,20 +50,16 @@ juce::AudioProcessorParameter* TarnAudioProcessor::getBypassParameter() const
 
 void TarnAudioProcessor::showHostBypass()
 {
-    // Called on every tick of the window: the parameter is looked up only when there is news.
+    // Called on every tick of the window: nothing to do until the host has switched.
     const int value = hostEnable.pendingParameterValue();
-    if (value < 0)
+    if (value < 0 || bypassParam == nullptr)
         return;
 
-    auto* param = parameters.getParameter ("bypass");
-    if (param == nullptr)
-        return;
-
-    if ((param->getValue() > 0.5f) != (value > 0))
+    if ((bypassParam->getValue() > 0.5f) != (value > 0))
     {
-        param->beginChangeGesture();
-        param->setValueNotifyingHost ((float) value);
-        param->endChangeGesture();
+        bypassParam->beginChangeGesture();
+        bypassParam->setValueNotifyingHost ((float) value);
+        bypassParam->endChangeGesture();
     }
     hostEnable.parameterShown();
 }
