@@ -33,10 +33,17 @@ EmphasisDetector::Pass EmphasisDetector::start (const float* left, const float* 
     const auto& f = emphasis;
     const bool stereo = right != nullptr;
     const int r = stereo ? 1 : 0;
+
+    // Emphasis 0 designs b0 = 1, b1 = a1 and b2 = a2 exactly. From zero states such a shelf
+    // gives y = x and leaves both states at zero, bit for bit, so its arithmetic can be skipped
+    // (states left over from an earlier Emphasis still run the filter until they are zero).
+    const bool flat = f.b0 == 1.0f && f.b1 == f.a1 && f.b2 == f.a2
+                   && state[0].s1 == 0.0f && state[0].s2 == 0.0f && state[r].s1 == 0.0f && state[r].s2 == 0.0f;
+
     return { bothLanes (f.b0), bothLanes (f.b1), bothLanes (f.b2), bothLanes (f.a1), bothLanes (f.a2), bothLanes (coeff),
              FloatLanes { state[0].s1, state[r].s1, 0.0f, 0.0f }, FloatLanes { state[0].s2, state[r].s2, 0.0f, 0.0f },
              FloatLanes { meanSquare[0], meanSquare[r], 0.0f, 0.0f },
-             left, stereo ? right : left, power, n, stereo };
+             left, stereo ? right : left, power, n, stereo, flat };
 }
 
 void EmphasisDetector::finish (const Pass& pass) noexcept
@@ -55,8 +62,13 @@ void EmphasisDetector::process (const float* left, const float* right, float* po
 {
     auto pass = start (left, right, power, n);
 
-    for (int i = 0; i < n; ++i)
-        pass.step (i);
+    // The test out of the loop, so that each form runs without it.
+    if (pass.flat)
+        for (int i = 0; i < n; ++i)
+            pass.step (i);
+    else
+        for (int i = 0; i < n; ++i)
+            pass.step (i);
 
     finish (pass);
 }

@@ -29,13 +29,20 @@ public:
         float* power;
         int length;
         bool stereo;
+        bool flat; // the shelf passes every sample as it is: see start()
 
         [[gnu::always_inline]] void step (int i) noexcept
         {
             const FloatLanes x { inLeft[i], inRight[i], 0.0f, 0.0f };
-            const FloatLanes y = b0 * x + s1;
-            s1 = b1 * x - a1 * y + s2;
-            s2 = b2 * x - a2 * y;
+            FloatLanes y = x;
+
+            if (! flat)
+            {
+                y = b0 * x + s1;
+                s1 = b1 * x - a1 * y + s2;
+                s2 = b2 * x - a2 * y;
+            }
+
             mean += coeff * (y * y - mean);
             power[i] = std::max (mean[1], std::max (mean[0], 0.0f));
         }
