@@ -1,4 +1,5 @@
 #include "Compressor.h"
+#include "engine/WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,7 +34,7 @@ TarnCompressor::ShelfCoefficients TarnCompressor::shelf() const noexcept
     return { f.b0, f.b1, f.b2, f.a1, f.a2 };
 }
 
-float TarnCompressor::process (const Block& block, GainReductionHistory& history) noexcept
+BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHistory& history) noexcept
 {
     // The chunks run as a pipeline: while the colour stage loops over chunk c, the release of
     // chunk c + 1 and the detection of chunk c + 2 run inside the same loop, so that the three
@@ -93,7 +94,7 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
     return finishBlock();
 }
 
-ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept
+BX_WIDE_LOOP ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept
 {
     for (int i = 0; i < riders.length(); ++i)
         riders.step (i);

@@ -1,4 +1,5 @@
 #include "ColourStage.h"
+#include "WideLoops.h"
 #include "SaturatorPasses.h"
 #include "VectorMaths.h"
 
@@ -63,7 +64,7 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     run (begin (applied, gain, in, channels, n, smoothed), applied, gain, in, out, channels, n, tone, none);
 }
 
-ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, const float* const* in, int channels, int n,
+BX_WIDE_LOOP ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, const float* const* in, int channels, int n,
                                       ColourSmoothing smoothed) noexcept
 {
     if (smoothing().idle())
@@ -118,7 +119,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 }
 
 template <bool withSmoothers>
-ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
+BX_WIDE_LOOP ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
                                          int channels, int n, ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // While the saturator is idle the compressed input passes to the tone, and the smoothers,
@@ -154,7 +155,7 @@ ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gai
     return tone;
 }
 
-ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
+BX_WIDE_LOOP ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
                                      ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their

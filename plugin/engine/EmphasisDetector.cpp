@@ -1,4 +1,5 @@
 #include "EmphasisDetector.h"
+#include "WideLoops.h"
 
 #include "family/dsp/DspGuards.h"
 
@@ -58,7 +59,7 @@ void EmphasisDetector::finish (const Pass& pass) noexcept
     meanSquare[0] = pass.mean[0];
 }
 
-void EmphasisDetector::process (const float* left, const float* right, float* power, int n) noexcept
+BX_WIDE_LOOP void EmphasisDetector::process (const float* left, const float* right, float* power, int n) noexcept
 {
     auto pass = start (left, right, power, n);
 

@@ -1,4 +1,5 @@
 #include "MixRamp.h"
+#include "WideLoops.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +44,7 @@ float MixRamp::next() noexcept
     return current;
 }
 
-void MixRamp::process (const float* const* dry, const float* const* wet, float* const* out, int channels, int n) noexcept
+BX_WIDE_LOOP void MixRamp::process (const float* const* dry, const float* const* wet, float* const* out, int channels, int n) noexcept
 {
     if (remaining <= 0)
     {

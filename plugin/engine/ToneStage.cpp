@@ -1,4 +1,5 @@
 #include "ToneStage.h"
+#include "WideLoops.h"
 
 #include "family/dsp/Biquad.h"
 
@@ -15,7 +16,7 @@ void ToneStage::prepare (double sampleRate) noexcept
     lowPass[0] = lowPass[1] = 0.0f;
 }
 
-ToneStage::Pass ToneStage::start (const float* appliedDb, int channels, int n) noexcept
+BX_WIDE_LOOP ToneStage::Pass ToneStage::start (const float* appliedDb, int channels, int n) noexcept
 {
     int i = 0;
 

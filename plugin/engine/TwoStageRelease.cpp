@@ -1,4 +1,5 @@
 #include "TwoStageRelease.h"
+#include "WideLoops.h"
 #include "VectorMaths.h"
 
 #include "family/dsp/CpuFeatures.h"
@@ -165,7 +166,7 @@ TwoStageRelease::Pass TwoStageRelease::start (const float* wanted, float* applie
     return pass;
 }
 
-void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
+BX_WIDE_LOOP void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
 {
     const int n = pass.length;
 
