@@ -23,10 +23,15 @@ struct ColourSmoothing
     // colour stage then runs them itself, beside the tone, and the release does not carry them.
     bool idle() const noexcept  { return ! (target >= 0.0001) && ! (colour() >= 0.0001); }
 
+    // One step of both toward their targets, as (1 - a) now + a target: each waits on its last
+    // value for a multiply and an add (1 - a is exact, as a = 1 - e^-x).
+    [[gnu::always_inline]] DoubleLanes next (DoubleLanes from, double colourTarget, double driveTarget) const noexcept
+    {
+        return (1.0 - coeff) * from + coeff * DoubleLanes { colourTarget, driveTarget };
+    }
+
     [[gnu::always_inline]] void step (int i, float appliedDb) noexcept
     {
-        const double d = (double) std::min (appliedDb / 12.0f, 1.0f);
-        now += coeff * (DoubleLanes { target, d } - now);
-        path[i] = now;
+        path[i] = now = next (now, target, (double) std::min (appliedDb / 12.0f, 1.0f));
     }
 };

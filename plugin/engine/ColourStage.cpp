@@ -127,16 +127,12 @@ BX_WIDE_LOOP ToneStage::Pass ColourStage::passThrough (const float* applied, con
     // tone's states, the smoothers and the riders (copied by carry()) are by-value locals, so
     // the stores to out cannot be taken to change them.
     const int right = channels > 1 ? 1 : 0;
-    const double q = (double) amount, a = smoothCoeff;
-    double colourNow = colourSmoothed, driveNow = driveSmoothed;
+    const auto smoothers = smoothing();
+    DoubleLanes now = smoothers.now;
 
     const auto sample = [&] (int i) {
         if constexpr (withSmoothers)
-        {
-            const double d = (double) std::min (applied[i] / 12.0f, 1.0f);
-            colourNow += a * (q - colourNow);
-            driveNow += a * (d - driveNow);
-        }
+            now = smoothers.next (now, smoothers.target, (double) std::min (applied[i] / 12.0f, 1.0f));
 
         const FloatLanes x = tone.step (i, gain[i] * FloatLanes { in[0][i], in[right][i], 0.0f, 0.0f });
         out[0][i] = x[0];
@@ -144,8 +140,8 @@ BX_WIDE_LOOP ToneStage::Pass ColourStage::passThrough (const float* applied, con
     };
 
     riders = carry (sample, n, riders);
-    colourSmoothed = colourNow;
-    driveSmoothed = driveNow;
+    colourSmoothed = now[0];
+    driveSmoothed = now[1];
 
     // The saturator's previous input is the gained sample before the tone.
     for (int ch = 0; ch < channels; ++ch)

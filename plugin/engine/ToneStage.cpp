@@ -13,6 +13,7 @@
 void ToneStage::prepare (double sampleRate) noexcept
 {
     coeff = std::exp ((float) (-family::biquad::twoPi * 6000.0) / (float) sampleRate);
+    rest = 1.0f - coeff;
     lowPass[0] = lowPass[1] = 0.0f;
 }
 
@@ -31,7 +32,7 @@ BX_WIDE_LOOP ToneStage::Pass ToneStage::start (const float* appliedDb, int chann
     for (; i < n; ++i)
         amount[i] = 0.3f * std::min (appliedDb[i] / 12.0f, 1.0f);
 
-    return { amount, bothLanes (coeff), FloatLanes { lowPass[0], lowPass[channels > 1 ? 1 : 0], 0.0f, 0.0f } };
+    return { amount, bothLanes (coeff), bothLanes (rest), FloatLanes { lowPass[0], lowPass[channels > 1 ? 1 : 0], 0.0f, 0.0f } };
 }
 
 void ToneStage::finish (const Pass& pass, int channels) noexcept

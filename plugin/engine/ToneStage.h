@@ -16,12 +16,13 @@ public:
     struct Pass
     {
         const float* amount;
-        FloatLanes k, lowPass;
+        FloatLanes k, rest, lowPass; // rest = 1 - k
 
-        // Both channels of sample i side by side (in mono the second repeats the first).
+        // Both channels of sample i side by side (in mono the second repeats the first). The
+        // low-pass as k lp + (1 - k) x: each sample waits on the last for a multiply and an add.
         [[gnu::always_inline]] FloatLanes step (int i, FloatLanes x) noexcept
         {
-            lowPass = x + k * (lowPass - x);
+            lowPass = k * lowPass + rest * x;
             return x + (lowPass - x) * amount[i];
         }
     };
@@ -32,6 +33,6 @@ public:
     void sanitise() noexcept;
 
 private:
-    float coeff = 0.0f, lowPass[2] {};
+    float coeff = 0.0f, rest = 1.0f, lowPass[2] {};
     float amount[chunkStride] {};
 };
