@@ -56,11 +56,20 @@ BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHis
     detector.process (block.detectLeft, channels > 1 ? block.detectRight : nullptr, power, length (0));
     gainComputer.process (power, wanted, length (0));
 
-    ChunkRiders first { release.start (wanted, applied[0], length (0), colour.smoothing()), detection (1) };
+    // A block of one chunk (every block of up to 128 samples) has no detection to carry.
+    ChunkRiders first { release.start (wanted, applied[0], length (0), colour.smoothing()), {} };
+    if (chunks > 1)
+        first.detection = detection (1);
+
     first = runRiders (first);
     release.finish (first.release, gain[0]);
-    detector.finish (first.detection);
-    gainComputer.process (power, wanted, length (1));
+
+    if (chunks > 1)
+    {
+        detector.finish (first.detection);
+        gainComputer.process (power, wanted, length (1));
+    }
+
     ColourSmoothing smoothed = first.release.smoothing;
 
     for (int c = 0; c < chunks; ++c)
@@ -78,13 +87,21 @@ BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHis
 
         // The next chunk's release carries the smoothers from where begin() left them. When this
         // chunk's are idle they move inside its loop instead, but they then are idle for the
-        // release too, which does not carry them.
-        ChunkRiders riders { release.start (wanted, applied[next], length (c + 1), colour.smoothing()), detection (c + 2) };
+        // release too, which does not carry them. The last chunk has nothing to carry.
+        const bool last = c + 1 == chunks;
+        ChunkRiders riders {};
+        if (! last)
+            riders = { release.start (wanted, applied[next], length (c + 1), colour.smoothing()), detection (c + 2) };
+
         colour.run (loop, applied[now], gain[now], in, out, channels, n, tone, riders);
-        release.finish (riders.release, gain[next]);
-        detector.finish (riders.detection);
-        smoothed = riders.release.smoothing;
-        gainComputer.process (power, wanted, length (c + 2));
+
+        if (! last)
+        {
+            release.finish (riders.release, gain[next]);
+            detector.finish (riders.detection);
+            smoothed = riders.release.smoothing;
+            gainComputer.process (power, wanted, length (c + 2));
+        }
 
         if (! fullyWet)
             mix.process (in, out, audio, channels, n);
