@@ -46,10 +46,58 @@ TEST (MeterTap, ATakeOnAnotherThreadLosesNothing)
 
     done = true;
     reader.join();
+
+    // Blocks that found the ring full (a reader held up for long) come with the next block.
+    takeOnce();
+    tap.feed (juce::AudioBuffer<float> (2, 0), samplePeak);
     takeOnce();
 
     EXPECT_EQ (samples, (long long) blocks * blockLength);
     EXPECT_EQ (sum, (blocks - 2) * 0.25 + 1.0 + 2.25);
+    EXPECT_EQ (largest, 1.5f);
+    EXPECT_EQ (clipsSeen, 1);
+}
+
+TEST (MeterTap, AReaderAwayLongerThanTheRingHoldsStillGetsEveryBlock)
+{
+    // Three rings' worth of blocks before the first take: the last two thirds wait for room,
+    // with the loudest block and the only clip among them.
+    const std::atomic<bool> samplePeak { false };
+    MeterTap tap;
+    constexpr int blocks = 3 * (int) MeterTap::ringSize, blockLength = 64;
+    constexpr int loudBlock = blocks - 10, clippingBlock = 2 * (int) MeterTap::ringSize;
+
+    juce::AudioBuffer<float> b (2, blockLength);
+    auto feedBlock = [&] (int k) {
+        b.clear();
+        b.setSample (1, 5, k == loudBlock ? 1.0f : k == clippingBlock ? -1.5f : 0.5f);
+        tap.feed (b, samplePeak);
+    };
+
+    long long samples = 0;
+    double sum = 0.0;
+    float largest = 0.0f;
+    int clipsSeen = 0;
+    auto takeOnce = [&] {
+        const auto r = tap.take();
+        samples += r.samples;
+        sum += r.sumSquares[0] + r.sumSquares[1];
+        largest = std::max ({ largest, r.peak[0], r.peak[1] });
+        clipsSeen += r.clipped ? 1 : 0;
+    };
+
+    for (int k = 0; k < blocks; ++k)
+        feedBlock (k);
+    takeOnce();
+    EXPECT_LT (samples, (long long) blocks * blockLength);  // the ring did fill
+
+    // The next block brings them.
+    feedBlock (blocks);
+    takeOnce();
+    takeOnce();
+
+    EXPECT_EQ (samples, (long long) (blocks + 1) * blockLength);
+    EXPECT_EQ (sum, (blocks - 1) * 0.25 + 1.0 + 2.25);
     EXPECT_EQ (largest, 1.5f);
     EXPECT_EQ (clipsSeen, 1);
 }
