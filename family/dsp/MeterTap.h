@@ -25,7 +25,7 @@ namespace family
             float sumSquares[2] {};
             int sampleCount = 0;
             bool clipped = false;
-            std::uint32_t discards = 0;  // the meter's discard() count when the first block came in
+            std::uint32_t discards = 0;  // the meter's discard() count when its first block came in
 
             void merge (const Record& later) noexcept;
         };
@@ -63,8 +63,8 @@ namespace family
         // slot (a take would hand those over later, as if they were new).
         void discard() noexcept;
 
-        // Preparation and tests only (never while audio runs): empties the ring and what waits
-        // for it, and resets the audio thread's flat-run counters.
+        // Preparation and tests only, while neither the audio thread feeds nor a meter takes:
+        // empties the ring and what waits for it, and resets the audio thread's flat-run counters.
         void clear() noexcept;
 
     private:

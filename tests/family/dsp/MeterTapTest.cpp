@@ -121,23 +121,33 @@ TEST (MeterTap, AccumulatesPeaksSumsAndCounts)
     EXPECT_FLOAT_EQ (r.sumSquares[0], 0.04f);
 }
 
-TEST (MeterTap, DiscardDropsEverythingFedSoFarAlsoBlocksWaitingForRoom)
+TEST (MeterTap, DiscardAndClearDropEverythingFedSoFarAlsoBlocksWaitingForRoom)
 {
-    // One loud block, then enough of them to fill the ring three times over.
-    for (const int loudBlocks : { 1, 3 * (int) MeterTap::ringSize })
+    // Two flat samples, then loud blocks: one, or enough to fill the ring three times over.
+    for (const bool clear : { false, true })
     {
-        MeterTap tap;
-        for (int k = 0; k < loudBlocks; ++k)
-            tap.feed (block ({ 1.5f, -1.5f }, 2), samplePeak);
+        for (const int loudBlocks : { 1, 3 * (int) MeterTap::ringSize })
+        {
+            const auto name = std::string (clear ? "clear, " : "discard, ") + std::to_string (loudBlocks);
+            MeterTap tap;
+            tap.feed (block ({ 1.0f, 1.0f }, 2), samplePeak);
+            for (int k = 0; k < loudBlocks; ++k)
+                tap.feed (block ({ 1.5f, -1.5f }, 2), samplePeak);
 
-        tap.discard();
-        tap.feed (block ({ 0.25f, -0.125f }, 2), samplePeak);
-        const auto r = tap.take();
-        EXPECT_EQ (r.samples, 2) << loudBlocks;
-        EXPECT_EQ (r.peak[0], 0.25f) << loudBlocks;
-        EXPECT_EQ (r.sumSquares[1], 0.25f * 0.25f + 0.125f * 0.125f) << loudBlocks;
-        EXPECT_FALSE (r.clipped) << loudBlocks;
-        EXPECT_EQ (tap.take().samples, 0) << loudBlocks;
+            if (clear)
+                tap.clear();
+            else
+                tap.discard();
+
+            // After a clear the flat run starts over; a discard leaves it running into a clip.
+            tap.feed (block ({ 1.0f, 0.25f, -0.125f }, 2), samplePeak);
+            const auto r = tap.take();
+            EXPECT_EQ (r.samples, 3) << name;
+            EXPECT_EQ (r.peak[0], 1.0f) << name;
+            EXPECT_EQ (r.sumSquares[1], 1.0f + 0.25f * 0.25f + 0.125f * 0.125f) << name;
+            EXPECT_EQ (r.clipped, ! clear) << name;
+            EXPECT_EQ (tap.take().samples, 0) << name;
+        }
     }
 }
 
