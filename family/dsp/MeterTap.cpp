@@ -264,6 +264,7 @@ void MeterTap::discard() noexcept
 void MeterTap::clear() noexcept
 {
     flatRun[0] = flatRun[1] = 0;
+    pending = {};
     waiting = false;
     readSeen = 0;
     written.store (0);
