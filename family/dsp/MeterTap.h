@@ -15,7 +15,7 @@ namespace family
     // up to that index and gives the slots back with a release store of its own. Each side
     // only loads the other's index, so feeding a block takes no locked instruction (a
     // compare-and-swap or fetch-add costs tens of cycles, and accumulating into shared atomics
-    // took five per tap and block), and taking never waits. No block is lost or counted twice.
+    // needs five per tap and block), and taking never waits. No block is lost or counted twice.
     struct MeterTap
     {
         // One block, or the blocks that waited while the ring was full.
