@@ -106,19 +106,29 @@ namespace
    #endif
 }
 
+void MeterTap::Record::merge (const Record& later) noexcept
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        peakLevel[ch] = std::max (peakLevel[ch], later.peakLevel[ch]);
+        sumSquares[ch] += later.sumSquares[ch];
+    }
+
+    // Blocks wait here for as long as no meter reads: hours of them must not overflow.
+    sampleCount = later.sampleCount < std::numeric_limits<int>::max() - sampleCount
+                      ? sampleCount + later.sampleCount
+                      : std::numeric_limits<int>::max();
+    clipped = clipped || later.clipped;
+}
+
 void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<bool>& truePeakMode) noexcept
 {
     const int n = buffer.getNumSamples();
     const int chans = std::min (buffer.getNumChannels(), 2);
     channels.store (chans, std::memory_order_relaxed);
 
-    if (chans == 0)
-    {
-        sampleCount.fetch_add (n, std::memory_order_acq_rel);
-        return;
-    }
-
-    bool anyClip = false;
+    Record block;
+    block.sampleCount = n;
 
     for (int ch = 0; ch < chans; ++ch)
     {
@@ -143,11 +153,11 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
 
                 if (! (a <= 1.0f))
                 {
-                    anyClip = true;  // over full scale (or not a number); the flat run stays as it is
+                    block.clipped = true;  // over full scale (or not a number); the flat run stays as it is
                 }
                 else if (a >= 0.9995f)
                 {
-                    anyClip |= run >= 2;  // the third flat sample in a row, across blocks too
+                    block.clipped |= run >= 2;  // the third flat sample in a row, across blocks too
                     ++run;
                 }
                 else
@@ -175,42 +185,89 @@ void MeterTap::feed (const juce::AudioBuffer<float>& buffer, const std::atomic<b
             interpolator.reset();
         }
 
-        atomicMax (peakLevel[ch], blockPeak);
-        atomicAdd (sumSquares[ch], blockSum);
+        block.peakLevel[ch] = blockPeak;
+        block.sumSquares[ch] = blockSum;
     }
 
-    sampleCount.fetch_add (n, std::memory_order_acq_rel);
+    publish (block);
+}
 
-    if (anyClip)
-        clipped.store (true, std::memory_order_release);
+void MeterTap::publish (const Record& block) noexcept
+{
+    // Blocks still waiting when the meter discards are dropped, not merged into the next.
+    const auto discards = discardCount.load (std::memory_order_relaxed);
+
+    if (waiting && pending.discards == discards)
+    {
+        pending.merge (block);
+    }
+    else
+    {
+        pending = block;
+        pending.discards = discards;
+    }
+
+    // The meter's index moves only forwards, so a stale copy can only say the ring is fuller
+    // than it is: it is loaded again only then.
+    const auto w = written.load (std::memory_order_relaxed);
+
+    if (w - readSeen >= ringSize)
+        readSeen = read.load (std::memory_order_acquire);
+
+    waiting = w - readSeen >= ringSize;
+
+    if (! waiting)
+    {
+        ring[w % ringSize] = pending;
+        written.store (w + 1, std::memory_order_release);
+    }
 }
 
 MeterTap::Reading MeterTap::take() noexcept
 {
     Reading r;
     r.channels = channels.load (std::memory_order_relaxed);
-    r.samples = sampleCount.exchange (0, std::memory_order_acq_rel);
-    r.clipped = clipped.exchange (false, std::memory_order_acq_rel);
+
+    const auto end = written.load (std::memory_order_acquire);
+    const auto discards = discardCount.load (std::memory_order_relaxed);
+    Record total;
+
+    for (auto i = read.load (std::memory_order_relaxed); i != end; ++i)
+    {
+        // Blocks that waited through a discard() belong to what it dropped.
+        if (const auto& record = ring[i % ringSize]; record.discards == discards)
+            total.merge (record);
+    }
+
+    read.store (end, std::memory_order_release);
+
+    r.samples = total.sampleCount;
+    r.clipped = total.clipped;
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        r.peak[ch] = peakLevel[ch].exchange (0.0f, std::memory_order_acq_rel);
-        r.sumSquares[ch] = sumSquares[ch].exchange (0.0f, std::memory_order_acq_rel);
+        r.peak[ch] = total.peakLevel[ch];
+        r.sumSquares[ch] = total.sumSquares[ch];
     }
 
     return r;
 }
 
+void MeterTap::discard() noexcept
+{
+    // Blocks the audio thread holds while discard() runs carry the count from before: take()
+    // drops them.
+    discardCount.store (discardCount.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    read.store (written.load (std::memory_order_acquire), std::memory_order_release);
+}
+
 void MeterTap::clear() noexcept
 {
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        peakLevel[ch].store (0.0f);
-        sumSquares[ch].store (0.0f);
-        flatRun[ch] = 0;
-    }
-
-    sampleCount.store (0);
-    clipped.store (false);
+    flatRun[0] = flatRun[1] = 0;
+    pending = {};
+    waiting = false;
+    readSeen = 0;
+    written.store (0);
+    read.store (0);
 }
 }

@@ -5,18 +5,37 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cstdint>
 
 namespace family
 {
-    // What a level meter needs of one block, accumulated by the audio thread and taken (and so
-    // reset) by the meter with atomic exchanges; no block is lost or counted twice.
+    // What a level meter needs of each block, handed from the audio thread to the meter
+    // through a single-producer, single-consumer ring of block records. The audio thread
+    // writes a record, then publishes it with a release store of its index; the meter reads
+    // up to that index and gives the slots back with a release store of its own. Each side
+    // only loads the other's index, so feeding a block takes no locked instruction (a
+    // compare-and-swap or fetch-add costs tens of cycles, and accumulating into shared atomics
+    // needs five per tap and block), and taking never waits. No block is lost or counted twice.
     struct MeterTap
     {
-        std::atomic<float> peakLevel[2] {};
-        std::atomic<float> sumSquares[2] {};
-        std::atomic<int> sampleCount { 0 };
+        // One block, or the blocks that waited while the ring was full.
+        struct Record
+        {
+            float peakLevel[2] {};
+            float sumSquares[2] {};
+            int sampleCount = 0;
+            bool clipped = false;
+            std::uint32_t discards = 0;  // the meter's discard() count when its first block came in
+
+            void merge (const Record& later) noexcept;
+        };
+
+        // The longest a meter's tick can leave the ring unread: 30 Hz ticks against 32-sample
+        // blocks at 192 kHz need 200 records. Shorter blocks or a late tick fill it; the blocks
+        // then wait in `pending` for the next free slot, so nothing is lost.
+        static constexpr std::uint32_t ringSize = 256;
+
         std::atomic<int> channels { 2 };
-        std::atomic<bool> clipped { false };
 
         // Audio thread only.
         int flatRun[2] {};
@@ -35,31 +54,32 @@ namespace family
             float sumSquares[2] {};
         };
 
-        // Message thread: takes and resets the accumulated values with atomic exchanges only,
-        // so no block is lost or counted twice and nothing the audio thread owns is touched.
+        // One reader only (the meter's message thread). Merges every record published since the
+        // previous take, in block order: peaks by their maximum, sums and counts added, clips
+        // or-ed. Blocks that wait for a free slot while the ring is full come with a later take.
         Reading take() noexcept;
 
-        // Preparation and tests only (never while audio runs): resets the accumulated values
-        // and the audio thread's flat-run counters.
+        // The same reader: drops everything fed so far, including blocks that wait for a free
+        // slot (a take would hand those over later, as if they were new).
+        void discard() noexcept;
+
+        // Preparation and tests only, while neither the audio thread feeds nor a meter takes:
+        // empties the ring and what waits for it, and resets the audio thread's flat-run counters.
         void clear() noexcept;
+
+    private:
+        void publish (const Record& block) noexcept;
+
+        Record ring[ringSize];
+
+        // Written by the audio thread only.
+        alignas (64) std::atomic<std::uint32_t> written { 0 };
+        Record pending;
+        bool waiting = false;        // pending holds blocks that found the ring full
+        std::uint32_t readSeen = 0;  // the meter's index as last loaded: reloaded only when the ring looks full
+
+        // Written by the meter only.
+        alignas (64) std::atomic<std::uint32_t> read { 0 };
+        std::atomic<std::uint32_t> discardCount { 0 };
     };
-
-    // Atomic read-modify-write helpers for floats.
-    inline void atomicMax (std::atomic<float>& target, float value) noexcept
-    {
-        auto current = target.load (std::memory_order_relaxed);
-        // A NaN already there (it cannot come from feed(), which skips them) is replaced.
-        while ((value > current || current != current)
-               && ! target.compare_exchange_weak (current, value, std::memory_order_acq_rel))
-        {
-        }
-    }
-
-    inline void atomicAdd (std::atomic<float>& target, float value) noexcept
-    {
-        auto current = target.load (std::memory_order_relaxed);
-        while (! target.compare_exchange_weak (current, current + value, std::memory_order_acq_rel))
-        {
-        }
-    }
 }

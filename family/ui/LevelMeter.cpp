@@ -37,7 +37,7 @@ LevelMeter::LevelMeter (IoHost& h, bool output, int top, int bottom)
                 + helpTail);
 
     // The tap kept filling while no window was open: what it holds now belongs to that time.
-    tap().take();
+    tap().discard();
     startTimer (33);
 }
 
@@ -104,7 +104,7 @@ void LevelMeter::timerCallback()
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        // From the peak alone: the sample count may lag behind a peak already written.
+        // A peak meter: the bar is the block's largest level, never its average.
         const float p = reading.peak[ch];
         const float d = displayDb (p, picture);
 

@@ -164,20 +164,24 @@ TEST (PublishedValues, AnEmptyBlockLeavesThemAsTheyWere)
 
     auto& io = d.processor.ioStage();
     const float gr = d.grNow(), match = io.matchDb.load();
-    const float inPeak = io.inputTap.peakLevel[0].load(), outSum = io.outputTap.sumSquares[1].load();
-    const int inCount = io.inputTap.sampleCount.load(), outCount = io.outputTap.sampleCount.load();
     ASSERT_GT (gr, 1.0f);
     ASSERT_NE (match, 0.0f);
+    ASSERT_GT (io.inputTap.take().samples, 0);
+    ASSERT_GT (io.outputTap.take().samples, 0);
 
     juce::AudioBuffer<float> empty (2, 0);
     d.process (empty);
 
     EXPECT_EQ (d.grNow(), gr);
     EXPECT_EQ (io.matchDb.load(), match);
-    EXPECT_EQ (io.inputTap.peakLevel[0].load(), inPeak);
-    EXPECT_EQ (io.outputTap.sumSquares[1].load(), outSum);
-    EXPECT_EQ (io.inputTap.sampleCount.load(), inCount);
-    EXPECT_EQ (io.outputTap.sampleCount.load(), outCount);
+    for (auto* tap : { &io.inputTap, &io.outputTap })
+    {
+        const auto r = tap->take();
+        EXPECT_EQ (r.samples, 0);
+        EXPECT_EQ (r.peak[0], 0.0f);
+        EXPECT_EQ (r.sumSquares[1], 0.0f);
+        EXPECT_FALSE (r.clipped);
+    }
 }
 
 // The input tap sees the signal after In, the output tap after Out: with no reduction and no

@@ -195,8 +195,8 @@ TEST (Bypass, FadesToTheRawInputIn8MillisecondsAndFreezesTheCompressor)
 
     EXPECT_EQ (worst, 0.0f);
     EXPECT_EQ (io.matchDb.load(), 0.0f);
-    EXPECT_FLOAT_EQ (io.inputTap.peakLevel[0].load(), rawPeak);
-    EXPECT_FLOAT_EQ (io.outputTap.peakLevel[0].load(), rawPeak);
+    EXPECT_FLOAT_EQ (io.inputTap.take().peak[0], rawPeak);
+    EXPECT_FLOAT_EQ (io.outputTap.take().peak[0], rawPeak);
     EXPECT_EQ (h.blockCounter.load(), counter);
     EXPECT_EQ (h.historyWrite.load(), write);
     EXPECT_EQ (h.grNowDb.load(), gr);

@@ -48,7 +48,7 @@ TEST (MeterTap, ClipsWhenOverFullScaleOrOnTheThirdFlatSample)
         MeterTap tap;
         for (const auto& samples : c.blocks)
             tap.feed (block (samples), samplePeak);
-        EXPECT_EQ (tap.clipped.load(), c.clip) << c.name;
+        EXPECT_EQ (tap.take().clipped, c.clip) << c.name;
     }
 }
 
@@ -64,14 +64,14 @@ TEST (MeterTap, FlatRunsAreCountedPerChannel)
         b.setSample (1, i, right[i]);
     }
     tap.feed (b, samplePeak);
-    EXPECT_FALSE (tap.clipped.load());
+    EXPECT_FALSE (tap.take().clipped);
 
     // One more flat sample on the right makes its third.
     juce::AudioBuffer<float> next (2, 1);
     next.setSample (0, 0, 0.1f);
     next.setSample (1, 0, 1.0f);
     tap.feed (next, samplePeak);
-    EXPECT_TRUE (tap.clipped.load());
+    EXPECT_TRUE (tap.take().clipped);
 }
 
 TEST (MeterTap, TakeHandsOverEverythingOnceAndLeavesTheRunAlone)
@@ -101,20 +101,54 @@ TEST (MeterTap, AccumulatesPeaksSumsAndCounts)
     MeterTap tap;
     tap.feed (block ({ 0.5f, -0.25f }, 2), samplePeak);
     tap.feed (block ({ 0.1f }, 2), samplePeak);
-    EXPECT_EQ (tap.channels.load(), 2);
-    EXPECT_EQ (tap.sampleCount.load(), 3);
-    EXPECT_FLOAT_EQ (tap.peakLevel[1].load(), 0.5f);
-    EXPECT_FLOAT_EQ (tap.sumSquares[0].load(), 0.25f + 0.0625f + 0.01f);
+    auto r = tap.take();
+    EXPECT_EQ (r.channels, 2);
+    EXPECT_EQ (r.samples, 3);
+    EXPECT_FLOAT_EQ (r.peak[1], 0.5f);
+    EXPECT_FLOAT_EQ (r.sumSquares[0], 0.25f + 0.0625f + 0.01f);
 
     tap.feed (block ({ 0.2f }), samplePeak);
     EXPECT_EQ (tap.channels.load(), 1);
 
+    // A block without channels adds its samples and no level.
     juce::AudioBuffer<float> none (0, 64);
-    const auto before = tap.peakLevel[0].load();
     tap.feed (none, samplePeak);
-    EXPECT_EQ (tap.sampleCount.load(), 3 + 1 + 64);
-    EXPECT_EQ (tap.channels.load(), 0);
-    EXPECT_EQ (tap.peakLevel[0].load(), before);
+    r = tap.take();
+    EXPECT_EQ (r.samples, 1 + 64);
+    EXPECT_EQ (r.channels, 0);
+    EXPECT_FLOAT_EQ (r.peak[0], 0.2f);
+    EXPECT_EQ (r.peak[1], 0.0f);
+    EXPECT_FLOAT_EQ (r.sumSquares[0], 0.04f);
+}
+
+TEST (MeterTap, DiscardAndClearDropEverythingFedSoFarAlsoBlocksWaitingForRoom)
+{
+    // Two flat samples, then loud blocks: one, or enough to fill the ring three times over.
+    for (const bool clear : { false, true })
+    {
+        for (const int loudBlocks : { 1, 3 * (int) MeterTap::ringSize })
+        {
+            const auto name = std::string (clear ? "clear, " : "discard, ") + std::to_string (loudBlocks);
+            MeterTap tap;
+            tap.feed (block ({ 1.0f, 1.0f }, 2), samplePeak);
+            for (int k = 0; k < loudBlocks; ++k)
+                tap.feed (block ({ 1.5f, -1.5f }, 2), samplePeak);
+
+            if (clear)
+                tap.clear();
+            else
+                tap.discard();
+
+            // After a clear the flat run starts over; a discard leaves it running into a clip.
+            tap.feed (block ({ 1.0f, 0.25f, -0.125f }, 2), samplePeak);
+            const auto r = tap.take();
+            EXPECT_EQ (r.samples, 3) << name;
+            EXPECT_EQ (r.peak[0], 1.0f) << name;
+            EXPECT_EQ (r.sumSquares[1], 1.0f + 0.25f * 0.25f + 0.125f * 0.125f) << name;
+            EXPECT_EQ (r.clipped, ! clear) << name;
+            EXPECT_EQ (tap.take().samples, 0) << name;
+        }
+    }
 }
 
 TEST (MeterTap, NonFiniteSamplesNeitherStickNorHideLaterPeaks)
@@ -125,9 +159,10 @@ TEST (MeterTap, NonFiniteSamplesNeitherStickNorHideLaterPeaks)
     for (auto* mode : { &samplePeak, &truePeakMode })
     {
         tap.feed (block ({ 0.3f, nan, inf, 0.2f }), *mode);
-        EXPECT_TRUE (tap.clipped.exchange (false));
-        EXPECT_FLOAT_EQ (tap.peakLevel[0].exchange (0.0f), 0.3f);
-        EXPECT_TRUE (std::isfinite (tap.sumSquares[0].exchange (0.0f)));
+        const auto r = tap.take();
+        EXPECT_TRUE (r.clipped);
+        EXPECT_FLOAT_EQ (r.peak[0], 0.3f);
+        EXPECT_TRUE (std::isfinite (r.sumSquares[0]));
 
         // The next finite block reads normally, also through the interpolator.
         std::vector<float> quiet (64, 0.0f);
@@ -135,8 +170,9 @@ TEST (MeterTap, NonFiniteSamplesNeitherStickNorHideLaterPeaks)
         juce::AudioBuffer<float> b (1, 64);
         for (int i = 0; i < 64; ++i) b.setSample (0, i, quiet[(size_t) i]);
         tap.feed (b, *mode);
-        EXPECT_GE (tap.peakLevel[0].exchange (0.0f), 0.6f);
-        EXPECT_FALSE (tap.clipped.load());
+        const auto next = tap.take();
+        EXPECT_GE (next.peak[0], 0.6f);
+        EXPECT_FALSE (next.clipped);
     }
 }
 
@@ -222,9 +258,10 @@ TEST (TruePeak, FindsTheCrestsBetweenSamples)
         sample.feed (b, samplePeak);
         truePk.feed (b, truePeakMode);
 
-        EXPECT_NEAR (sample.peakLevel[0].load(), largestSample, 1e-7) << hz;
-        EXPECT_GE (truePk.peakLevel[0].load(), std::cos (M_PI * hz / (4.0 * 48000.0)) - 0.02) << hz;
-        EXPECT_LE (truePk.peakLevel[0].load(), 1.02) << hz;
+        const float truePeak = truePk.take().peak[0];
+        EXPECT_NEAR (sample.take().peak[0], largestSample, 1e-7) << hz;
+        EXPECT_GE (truePeak, std::cos (M_PI * hz / (4.0 * 48000.0)) - 0.02) << hz;
+        EXPECT_LE (truePeak, 1.02) << hz;
     }
 }
 

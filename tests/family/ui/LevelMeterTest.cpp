@@ -61,20 +61,27 @@ struct MeterFixture : ::testing::Test
 };
 }
 
-TEST_F (MeterFixture, FirstTakeAfterOpeningIsDiscarded)
+TEST_F (MeterFixture, WhatCameBeforeOpeningIsDiscarded)
 {
-    // While no window was open the tap filled with a loud, clipping block.
-    feed (false, 2, [] (int) { return 1.5f; });
-    auto meter = makeMeter();
+    // While no window was open the tap filled with loud, clipping blocks: one, or so many that
+    // the later ones wait for room in the tap and arrive only with the next block.
+    for (const int blocks : { 1, 3 * (int) family::MeterTap::ringSize })
+    {
+        for (int k = 0; k < blocks; ++k)
+            feed (false, 2, [] (int) { return 1.5f; }, 64);
+        auto meter = makeMeter();
 
-    meter->timerCallback();
-    EXPECT_EQ (meter->barDb[0], -120.0f);
-    EXPECT_EQ (meter->peakSoFar, 0.0f);
-    EXPECT_EQ (meter->clipTicks, 0);
+        meter->timerCallback();
+        EXPECT_EQ (meter->barDb[0], -120.0f) << blocks;
+        EXPECT_EQ (meter->peakSoFar, 0.0f) << blocks;
+        EXPECT_EQ (meter->clipTicks, 0) << blocks;
 
-    feedSine (0.5f);
-    meter->timerCallback();
-    EXPECT_NEAR (meter->barDb[0], dbOf (0.5f), 1e-4);
+        feedSine (0.5f);
+        meter->timerCallback();
+        EXPECT_NEAR (meter->barDb[0], dbOf (0.5f), 1e-4) << blocks;
+        EXPECT_FLOAT_EQ (meter->peakSoFar, 0.5f) << blocks;
+        EXPECT_EQ (meter->clipTicks, 0) << blocks;
+    }
 }
 
 TEST_F (MeterFixture, BarRisesAtOnceFallsByTicksHoldWaitsThenFalls)
@@ -107,13 +114,12 @@ TEST_F (MeterFixture, BarRisesAtOnceFallsByTicksHoldWaitsThenFalls)
     }
 }
 
-TEST_F (MeterFixture, BarTakesItsLevelFromThePeakEvenBeforeTheSampleCount)
+TEST_F (MeterFixture, BarTakesItsLevelFromThePeakNotTheAverage)
 {
     auto meter = makeMeter();
 
-    // The audio thread has raised the peak but not yet added its samples.
-    host.stage.inputTap.peakLevel[0].store (0.5f);
-    ASSERT_EQ (host.stage.inputTap.sampleCount.load(), 0);
+    // One sample of 0.5 in 1600: its RMS lies 32 dB below its peak.
+    feed (false, 1, [] (int i) { return i == 800 ? 0.5f : 0.0f; });
     meter->timerCallback();
 
     EXPECT_NEAR (meter->barDb[0], dbOf (0.5f), 1e-4);
