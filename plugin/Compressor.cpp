@@ -53,24 +53,38 @@ BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHis
         return detector.start (block.detectLeft + at, channels > 1 ? block.detectRight + at : nullptr, power, length (c));
     };
 
-    detector.process (block.detectLeft, channels > 1 ? block.detectRight : nullptr, power, length (0));
-    gainComputer.process (power, wanted, length (0));
+    ColourSmoothing smoothed;
 
-    // A block of one chunk (every block of up to 128 samples) has no detection to carry.
-    ChunkRiders first { release.start (wanted, applied[0], length (0), colour.smoothing()), {} };
-    if (chunks > 1)
-        first.detection = detection (1);
-
-    first = runRiders (first);
-    release.finish (first.release, gain[0]);
-
-    if (chunks > 1)
+    if (chunks == 1 && total > skewGroup)
     {
+        // A block of one chunk (every block of up to 128 samples) has no next chunk whose
+        // detection could ride in its release: its own runs a group ahead instead.
+        ChunkRiders first { release.start (wanted, applied[0], total, colour.smoothing()), detection (0) };
+        first = runSkewed (first);
         detector.finish (first.detection);
-        gainComputer.process (power, wanted, length (1));
+        release.finish (first.release, gain[0]);
+        smoothed = first.release.smoothing;
     }
+    else
+    {
+        detector.process (block.detectLeft, channels > 1 ? block.detectRight : nullptr, power, length (0));
+        gainComputer.process (power, wanted, length (0));
 
-    ColourSmoothing smoothed = first.release.smoothing;
+        ChunkRiders first { release.start (wanted, applied[0], length (0), colour.smoothing()), {} };
+        if (chunks > 1)
+            first.detection = detection (1);
+
+        first = runRiders (first);
+        release.finish (first.release, gain[0]);
+
+        if (chunks > 1)
+        {
+            detector.finish (first.detection);
+            gainComputer.process (power, wanted, length (1));
+        }
+
+        smoothed = first.release.smoothing;
+    }
 
     for (int c = 0; c < chunks; ++c)
     {
@@ -109,6 +123,37 @@ BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHis
     }
 
     return finishBlock();
+}
+
+BX_WIDE_LOOP ChunkRiders TarnCompressor::runSkewed (ChunkRiders riders) noexcept
+{
+    // Each loop steps the release over one group and the detection over the next, so that the
+    // two recursions' waits overlap; only the first group's detection runs alone.
+    const int n = riders.release.length;
+    const int ahead = std::min (skewGroup, n);
+
+    for (int i = 0; i < ahead; ++i)
+        riders.detection.step (i);
+
+    gainComputer.process (power, wanted, ahead);
+
+    for (int from = 0; from < n; from += skewGroup)
+    {
+        const int to = std::min (from + skewGroup, n), next = std::min (to + skewGroup, n);
+
+        for (int i = from, j = to; i < to; ++i, ++j)
+        {
+            if (j < next)
+                riders.detection.step (j);
+
+            riders.release.step (i);
+        }
+
+        if (next > to)
+            gainComputer.process (power + to, wanted + to, next - to);
+    }
+
+    return riders;
 }
 
 BX_WIDE_LOOP ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept

@@ -57,6 +57,11 @@ private:
     // The first chunk's release, with the second chunk's detection inside its loop (a local
     // copy, so that the stores cannot be taken to change the states).
     static ChunkRiders runRiders (ChunkRiders riders) noexcept;
+
+    // A one-chunk block's detection and release in one loop, the detection a group of samples
+    // ahead, the gain computer turning each group's power into wanted reduction in between.
+    ChunkRiders runSkewed (ChunkRiders riders) noexcept;
+    static constexpr int skewGroup = 16;
     float finishBlock() noexcept;
 
     EmphasisDetector detector;
