@@ -16,6 +16,7 @@ namespace
 {
     const bool hasFma = family::hasFusedMultiplyAdd();
 
+    // A section's coefficients, with b1 - a1 b0 and b2 - a2 b0 in place of b1 and b2 (below).
     struct Section
     {
         __m256d b0, b1, b2, a1, a2;
@@ -26,13 +27,16 @@ namespace
         __m256d s1, s2;
     };
 
-    // The section's form with each product added in one rounding: s1 = (b1 x + s2) - a1 y, so
-    // a sample waits on its previous one for two multiply-adds instead of four operations.
+    // The transposed form with y = b0 x + s1 put into the states' updates:
+    // s1 = (b1 - a1 b0) x - a1 s1 + s2 and s2 = (b2 - a2 b0) x - a2 s1, each product added with
+    // one rounding. The states are the transposed form's, but each one waits on the last for one
+    // multiply-add (s2's wait reaches s1 a sample later) instead of two.
     __attribute__ ((target ("avx2,fma"))) inline __m256d fusedStep (const Section& f, __m256d x, SectionState& s) noexcept
     {
         const __m256d y = _mm256_fmadd_pd (f.b0, x, s.s1);
-        s.s1 = _mm256_fnmadd_pd (f.a1, y, _mm256_fmadd_pd (f.b1, x, s.s2));
-        s.s2 = _mm256_fnmadd_pd (f.a2, y, _mm256_mul_pd (f.b2, x));
+        const __m256d s1 = _mm256_fnmadd_pd (f.a1, s.s1, _mm256_fmadd_pd (f.b1, x, s.s2));
+        s.s2 = _mm256_fnmadd_pd (f.a2, s.s1, _mm256_mul_pd (f.b2, x));
+        s.s1 = s1;
         return y;
     }
 
@@ -42,7 +46,8 @@ namespace
                                                            double (&lanes)[5][4], const float* const (&x)[4], int n) noexcept
     {
         const auto section = [] (const family::Biquad<double>& f) __attribute__ ((target ("avx2,fma"))) {
-            return Section { _mm256_set1_pd (f.b0), _mm256_set1_pd (f.b1), _mm256_set1_pd (f.b2), _mm256_set1_pd (f.a1), _mm256_set1_pd (f.a2) };
+            return Section { _mm256_set1_pd (f.b0), _mm256_set1_pd (f.b1 - f.a1 * f.b0), _mm256_set1_pd (f.b2 - f.a2 * f.b0),
+                             _mm256_set1_pd (f.a1), _mm256_set1_pd (f.a2) };
         };
         const Section sh = section (shelf), hp = section (highPass);
         SectionState shelfState { _mm256_loadu_pd (lanes[0]), _mm256_loadu_pd (lanes[1]) };
