@@ -39,7 +39,8 @@ BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHis
     // The chunks run as a pipeline: while the colour stage loops over chunk c, the release of
     // chunk c + 1 and the detection of chunk c + 2 run inside the same loop, so that the three
     // recursions' waits on their previous samples overlap. A block's first detection runs
-    // alone, and its first release with the second detection inside it.
+    // alone, and its first release with the second detection inside it; in a block of one
+    // chunk the detection runs a group ahead inside the release instead.
     const int channels = block.right != nullptr ? 2 : 1;
     const int total = block.numSamples;
     const int chunks = (total + engineChunk - 1) / engineChunk;

@@ -60,8 +60,10 @@ private:
 
     // A one-chunk block's detection and release in one loop, the detection a group of samples
     // ahead, the gain computer turning each group's power into wanted reduction in between.
+    // Samples per group: each group after the first costs one more call of the gain computer.
     ChunkRiders runSkewed (ChunkRiders riders) noexcept;
     static constexpr int skewGroup = 16;
+
     float finishBlock() noexcept;
 
     EmphasisDetector detector;
