@@ -34,7 +34,8 @@ TarnCompressor::ShelfCoefficients TarnCompressor::shelf() const noexcept
     return { f.b0, f.b1, f.b2, f.a1, f.a2 };
 }
 
-BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHistory& history) noexcept
+BX_WIDE_LOOP
+float TarnCompressor::process (const Block& block, GainReductionHistory& history) noexcept
 {
     // The chunks run as a pipeline: while the colour stage loops over chunk c, the release of
     // chunk c + 1 and the detection of chunk c + 2 run inside the same loop, so that the three
@@ -126,7 +127,8 @@ BX_WIDE_LOOP float TarnCompressor::process (const Block& block, GainReductionHis
     return finishBlock();
 }
 
-BX_WIDE_LOOP ChunkRiders TarnCompressor::runSkewed (ChunkRiders riders) noexcept
+BX_WIDE_LOOP
+ChunkRiders TarnCompressor::runSkewed (ChunkRiders riders) noexcept
 {
     // Each loop steps the release over one group and the detection over the next, so that the
     // two recursions' waits overlap; only the first group's detection runs alone.
@@ -157,7 +159,8 @@ BX_WIDE_LOOP ChunkRiders TarnCompressor::runSkewed (ChunkRiders riders) noexcept
     return riders;
 }
 
-BX_WIDE_LOOP ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept
+BX_WIDE_LOOP
+ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept
 {
     for (int i = 0; i < riders.length(); ++i)
         riders.step (i);

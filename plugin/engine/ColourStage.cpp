@@ -64,7 +64,8 @@ void ColourStage::process (const float* applied, const float* gain, const float*
     run (begin (applied, gain, in, channels, n, smoothed), applied, gain, in, out, channels, n, tone, none);
 }
 
-BX_WIDE_LOOP ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, const float* const* in, int channels, int n,
+BX_WIDE_LOOP
+ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, const float* const* in, int channels, int n,
                                       ColourSmoothing smoothed) noexcept
 {
     if (smoothing().idle())
@@ -119,7 +120,8 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 }
 
 template <bool withSmoothers>
-BX_WIDE_LOOP ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
+BX_WIDE_LOOP
+ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
                                          int channels, int n, ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // While the saturator is idle the compressed input passes to the tone, and the smoothers,
@@ -151,7 +153,8 @@ BX_WIDE_LOOP ToneStage::Pass ColourStage::passThrough (const float* applied, con
     return tone;
 }
 
-BX_WIDE_LOOP ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
+BX_WIDE_LOOP
+ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
                                      ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // The 8 Hz DC blocker: h = y - y_p + R h_p. Both channels run in one loop, with their

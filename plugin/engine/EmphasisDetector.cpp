@@ -59,7 +59,8 @@ void EmphasisDetector::finish (const Pass& pass) noexcept
     meanSquare[0] = pass.mean[0];
 }
 
-BX_WIDE_LOOP void EmphasisDetector::process (const float* left, const float* right, float* power, int n) noexcept
+BX_WIDE_LOOP
+void EmphasisDetector::process (const float* left, const float* right, float* power, int n) noexcept
 {
     auto pass = start (left, right, power, n);
 

@@ -31,7 +31,8 @@ float GainComputer::wantedReduction (float levelDb, float threshold, float slope
     return std::min (slopeValue * y, 40.0f);
 }
 
-BX_WIDE_LOOP void GainComputer::process (const float* power, float* reduction, int n) noexcept
+BX_WIDE_LOOP
+void GainComputer::process (const float* power, float* reduction, int n) noexcept
 {
     // A chunk whose every power lies below the knee asks for no reduction, whatever the exact
     // levels are (the margin is far above the level's rounding), so it needs no logarithms.

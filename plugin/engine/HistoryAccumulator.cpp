@@ -16,7 +16,8 @@ void HistoryAccumulator::reset() noexcept
     peakIn = peakOut = maxReduction = 0.0f;
 }
 
-BX_WIDE_LOOP void HistoryAccumulator::process (const float* const* in, const float* const* out, const float* appliedDb,
+BX_WIDE_LOOP
+void HistoryAccumulator::process (const float* const* in, const float* const* out, const float* appliedDb,
                                   int channels, int n, GainReductionHistory& history) noexcept
 {
     const float* inR = in[channels > 1 ? 1 : 0];

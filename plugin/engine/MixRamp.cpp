@@ -44,7 +44,8 @@ float MixRamp::next() noexcept
     return current;
 }
 
-BX_WIDE_LOOP void MixRamp::process (const float* const* dry, const float* const* wet, float* const* out, int channels, int n) noexcept
+BX_WIDE_LOOP
+void MixRamp::process (const float* const* dry, const float* const* wet, float* const* out, int channels, int n) noexcept
 {
     if (remaining <= 0)
     {

@@ -17,7 +17,8 @@ void ToneStage::prepare (double sampleRate) noexcept
     lowPass[0] = lowPass[1] = 0.0f;
 }
 
-BX_WIDE_LOOP ToneStage::Pass ToneStage::start (const float* appliedDb, int channels, int n) noexcept
+BX_WIDE_LOOP
+ToneStage::Pass ToneStage::start (const float* appliedDb, int channels, int n) noexcept
 {
     int i = 0;
 

@@ -166,7 +166,8 @@ TwoStageRelease::Pass TwoStageRelease::start (const float* wanted, float* applie
     return pass;
 }
 
-BX_WIDE_LOOP void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
+BX_WIDE_LOOP
+void TwoStageRelease::finish (Pass& pass, float* gain) noexcept
 {
     const int n = pass.length;
 
