@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #if defined (__SSE2__) || defined (_M_X64)
  #include <emmintrin.h>
@@ -59,6 +60,38 @@ namespace
         reached = i;
         return n;
     }
+
+    // The smallest and largest memory before a releasing sample, eight samples at a time, and
+    // whether any of those memories is not a number. Returns the sample it stopped before.
+    __attribute__ ((target ("avx2"))) int memoryRangeOfEights (const float* wanted, const float* slowBefore, const float* memoryBefore,
+                                                               int from, int n, float& lo, float& hi, bool& numbers) noexcept
+    {
+        const __m256 up = _mm256_set1_ps (lo), down = _mm256_set1_ps (hi);
+        __m256 low = up, high = down, unordered = _mm256_setzero_ps();
+        int i = from;
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m256 releasing = _mm256_cmp_ps (_mm256_loadu_ps (wanted + i), _mm256_loadu_ps (slowBefore + i), _CMP_NGT_UQ);
+            const __m256 m = _mm256_loadu_ps (memoryBefore + i);
+            low = _mm256_min_ps (low, _mm256_blendv_ps (up, m, releasing));
+            high = _mm256_max_ps (high, _mm256_blendv_ps (down, m, releasing));
+            unordered = _mm256_or_ps (unordered, _mm256_and_ps (releasing, _mm256_cmp_ps (m, m, _CMP_UNORD_Q)));
+        }
+
+        alignas (32) float lanes[2][8];
+        _mm256_store_ps (lanes[0], low);
+        _mm256_store_ps (lanes[1], high);
+
+        for (int j = 0; j < 8; ++j)
+        {
+            lo = std::min (lo, lanes[0][j]);
+            hi = std::max (hi, lanes[1][j]);
+        }
+
+        numbers = numbers && _mm256_movemask_ps (unordered) == 0;
+        return i;
+    }
 }
 #endif
 
@@ -79,12 +112,55 @@ float TwoStageRelease::releaseCoefficient (float memoryDb) const noexcept
     return smallArguments ? expOfSmall (x) : std::exp (x);
 }
 
+bool TwoStageRelease::memoryRangeGives (const float* wanted, int from, int n, std::uint32_t used) const noexcept
+{
+    // Every step from the memory to the coefficient (a quotient, a minimum, products and sums
+    // of positive floats, -1/x, the cubic of a float argument, each correctly rounded) keeps the
+    // order of its input, so the coefficient never falls as the memory grows. When the smallest
+    // and the largest memory before a releasing sample both give the coefficient used, every
+    // memory between them does too. A NaN, a negative memory or ends that disagree leave it to
+    // the sample-by-sample check.
+    float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+    bool numbers = true;
+    int i = from;
+
+   #if BX_RELEASE_AVX2
+    if (hasAvx2)
+        i = memoryRangeOfEights (wanted, before[1], before[2], i, n, lo, hi, numbers);
+   #endif
+
+    for (; i < n; ++i)
+    {
+        if (! (wanted[i] > before[1][i]))
+        {
+            const float m = before[2][i];
+            numbers = numbers && m == m;
+            lo = std::min (lo, m);
+            hi = std::max (hi, m);
+        }
+    }
+
+    if (! numbers)
+        return false;
+
+    if (lo > hi)
+        return true; // no sample of the run releases
+
+    return lo >= 0.0f && std::bit_cast<std::uint32_t> (releaseCoefficient (lo)) == used
+                      && std::bit_cast<std::uint32_t> (releaseCoefficient (hi)) == used;
+}
+
 int TwoStageRelease::firstMiss (const float* wanted, int from, int n, float release) noexcept
 {
     // The coefficient each releasing sample should have had, from the memory before it, four
-    // samples at a time with the scalar form's operations in the same order.
+    // samples at a time with the scalar form's operations in the same order. Over a long run
+    // the memory's range is checked first: two coefficients instead of one per sample, and no
+    // divisions per sample.
     const auto used = std::bit_cast<std::uint32_t> (release);
     int i = from;
+
+    if (smallArguments && n - from >= 64 && memoryRangeGives (wanted, from, n, used))
+        return n;
 
    #if BX_RELEASE_AVX2
     if (smallArguments && hasAvx2)

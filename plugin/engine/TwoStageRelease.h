@@ -3,6 +3,8 @@
 #include "ColourSmoothing.h"
 #include "EngineChunk.h"
 
+#include <cstdint>
+
 // Turns the wanted reduction into the applied one: a fast stage (10 ms attack, 60 ms release)
 // and a slow stage (120 ms attack) blended 55 to 45. The slow stage's release time grows from
 // 0.6 s to 7.6 s with an 8-second memory of the applied reduction.
@@ -76,6 +78,7 @@ public:
 
 private:
     int firstMiss (const float* wanted, int from, int n, float release) noexcept;
+    bool memoryRangeGives (const float* wanted, int from, int n, std::uint32_t used) const noexcept;
 
     float fsF = 48000.0f;
     bool smallArguments = true;
