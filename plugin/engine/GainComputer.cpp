@@ -48,26 +48,10 @@ void GainComputer::process (const float* power, float* reduction, int n) noexcep
     }
 
     // The single-precision log10 of the power, through the double-precision vector log10. The
-    // SSE2 forms below do the scalar operations in the same order (min and max with their
+    // SSE2 form below does the scalar operations in the same order (min and max with their
     // operands ordered so that a NaN passes as it does through std::min and std::max).
+    vecmath::log10Floored (power, 1e-12f, levels, n);
     int i = 0;
-
-   #if defined (__SSE2__) || defined (_M_X64)
-    const __m128 floor = _mm_set1_ps (1e-12f);
-
-    for (; i + 4 <= n; i += 4)
-    {
-        const __m128 p = _mm_max_ps (floor, _mm_loadu_ps (power + i));
-        _mm_storeu_pd (levels + i, _mm_cvtps_pd (p));
-        _mm_storeu_pd (levels + i + 2, _mm_cvtps_pd (_mm_movehl_ps (p, p)));
-    }
-   #endif
-
-    for (; i < n; ++i)
-        levels[i] = (double) std::max (power[i], 1e-12f);
-
-    vecmath::log10 (levels, levels, n);
-    i = 0;
 
    #if defined (__SSE2__) || defined (_M_X64)
     const __m128 ten = _mm_set1_ps (10.0f), threshold = _mm_set1_ps (thresholdDb), two = _mm_set1_ps (2.0f),
@@ -77,8 +61,7 @@ void GainComputer::process (const float* power, float* reduction, int n) noexcep
 
     for (; i + 4 <= n; i += 4)
     {
-        const __m128 level = _mm_mul_ps (ten, _mm_movelh_ps (_mm_cvtpd_ps (_mm_loadu_pd (levels + i)),
-                                                             _mm_cvtpd_ps (_mm_loadu_pd (levels + i + 2))));
+        const __m128 level = _mm_mul_ps (ten, _mm_loadu_ps (levels + i));
         const __m128 d = _mm_sub_ps (level, threshold);
         const __m128 shifted = _mm_add_ps (d, nine);
         const __m128 knee = _mm_div_ps (_mm_mul_ps (shifted, shifted), thirtySix);
@@ -91,5 +74,5 @@ void GainComputer::process (const float* power, float* reduction, int n) noexcep
    #endif
 
     for (; i < n; ++i)
-        reduction[i] = wantedReduction (10.0f * (float) levels[i], thresholdDb, slope);
+        reduction[i] = wantedReduction (10.0f * levels[i], thresholdDb, slope);
 }

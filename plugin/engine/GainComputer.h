@@ -21,5 +21,5 @@ private:
     float thresholdDb = -16.0f, slope = 0.667f;
     float quietPower = 0.0f;  // powers below this are half a dB or more below the knee
     float setPeak = std::numeric_limits<float>::quiet_NaN(), setMode = 0.0f;  // what the above were set from
-    double levels[chunkStride] {};
+    float levels[chunkStride] {};
 };

@@ -2,6 +2,7 @@
 
 #include "family/dsp/CpuFeatures.h"
 
+#include <algorithm>
 #include <cmath>
 
 #if defined (BX_HAVE_LIBMVEC) && defined (__SSE2__) && defined (__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 35))
@@ -75,8 +76,61 @@ namespace
     }
 }
 
+namespace
+{
+    // log10Floored four floats at a time; the last partial group through a padded copy.
+    __attribute__ ((target ("avx2"))) void log10FlooredAvx (const float* x, float floor, float* y, int n) noexcept
+    {
+        const __m128 low = _mm_set1_ps (floor);
+        const auto four = [low] (__m128 v) __attribute__ ((target ("avx2"))) {
+            return _mm256_cvtpd_ps (_ZGVdN4v_log10 (_mm256_cvtps_pd (_mm_max_ps (low, v))));
+        };
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps (y + i, four (_mm_loadu_ps (x + i)));
+
+        if (i < n)
+        {
+            alignas (16) float in[4] = { 1.0f, 1.0f, 1.0f, 1.0f }, out[4];
+
+            for (int j = 0; j < n - i; ++j)
+                in[j] = x[i + j];
+
+            _mm_store_ps (out, four (_mm_load_ps (in)));
+
+            for (int j = 0; j < n - i; ++j)
+                y[i + j] = out[j];
+        }
+    }
+
+    void log10FlooredSse (const float* x, float floor, float* y, int n) noexcept
+    {
+        const __m128 low = _mm_set1_ps (floor);
+        int i = 0;
+
+        for (; i + 2 <= n; i += 2)
+        {
+            const __m128 pair = _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (x + i)));
+            const __m128 out = _mm_cvtpd_ps (_ZGVbN2v_log10 (_mm_cvtps_pd (_mm_max_ps (low, pair))));
+            _mm_storel_epi64 (reinterpret_cast<__m128i*> (y + i), _mm_castps_si128 (out));
+        }
+
+        if (i < n)
+            y[i] = _mm_cvtss_f32 (_mm_cvtpd_ps (_ZGVbN2v_log10 (_mm_cvtps_pd (_mm_max_ps (low, _mm_set_ps (1.0f, 1.0f, 1.0f, x[i]))))));
+    }
+}
+
 namespace vecmath
 {
+void log10Floored (const float* x, float floor, float* y, int n) noexcept
+{
+    if (hasAvx2)
+        log10FlooredAvx (x, floor, y, n);
+    else
+        log10FlooredSse (x, floor, y, n);
+}
+
 void exp (const double* x, double* y, int n) noexcept    { run (_ZGVbN2v_exp, _ZGVdN4v_exp, x, y, n); }
 void exp10 (const double* x, double* y, int n) noexcept  { run (_ZGVbN2v_exp10, _ZGVdN4v_exp10, x, y, n); }
 void log (const double* x, double* y, int n) noexcept    { run (_ZGVbN2v_log, _ZGVdN4v_log, x, y, n); }
@@ -91,6 +145,12 @@ void exp10 (const double* x, double* y, int n) noexcept  { for (int i = 0; i < n
 void log (const double* x, double* y, int n) noexcept    { for (int i = 0; i < n; ++i) y[i] = std::log (x[i]); }
 void log10 (const double* x, double* y, int n) noexcept  { for (int i = 0; i < n; ++i) y[i] = std::log10 (x[i]); }
 void tanh (const double* x, double* y, int n) noexcept   { for (int i = 0; i < n; ++i) y[i] = std::tanh (x[i]); }
+
+void log10Floored (const float* x, float floor, float* y, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        y[i] = (float) std::log10 ((double) std::max (x[i], floor));
+}
 }
 #endif
 

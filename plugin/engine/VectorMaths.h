@@ -13,6 +13,10 @@ namespace vecmath
     void log10 (const double* x, double* y, int n) noexcept;
     void tanh (const double* x, double* y, int n) noexcept;
 
+    // y = log10 (max (x, floor)) for floats, through the double-precision log10 and rounded
+    // back to float, in one pass (a NaN in x passes the floor, as through std::max (x, floor)).
+    void log10Floored (const float* x, float floor, float* y, int n) noexcept;
+
     // y = e^x from the known e^a of an a close to x: e^a e^(x - a). x - a is exact, and a
     // series to the seventh power gives e^(x - a) to double precision while |x - a| <= shiftLimit
     // (the first term left out is below 1e-19 of the result), with fused multiply-adds where
