@@ -48,8 +48,8 @@ void GainComputer::process (const float* power, float* reduction, int n) noexcep
     }
 
     // The single-precision log10 of the power, through the double-precision vector log10. The
-    // SSE2 form below does the scalar operations in the same order (min and max with their
-    // operands ordered so that a NaN passes as it does through std::min and std::max).
+    // SSE2 form of the curve below does the scalar operations in the same order (the cap's
+    // minimum with its operands ordered so that a NaN passes as it does through std::min).
     vecmath::log10Floored (power, 1e-12f, levels, n);
     int i = 0;
 
