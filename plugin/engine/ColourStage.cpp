@@ -96,6 +96,7 @@ ColourStage::Loop ColourStage::begin (const float* applied, const float* gain, c
     return Loop::saturated;
 }
 
+BX_WIDE_LOOP
 void ColourStage::run (Loop loop, const float* applied, const float* gain, const float* const* in, float* const* out,
                        int channels, int n, ToneStage& tone, ChunkRiders& riders) noexcept
 {
@@ -120,8 +121,7 @@ void ColourStage::saturate (Channel& c, const float* gain, const float* in, doub
 }
 
 template <bool withSmoothers>
-BX_WIDE_LOOP
-ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
+inline ToneStage::Pass ColourStage::passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
                                          int channels, int n, ToneStage::Pass tone, ChunkRiders& riders) noexcept
 {
     // While the saturator is idle the compressed input passes to the tone, and the smoothers,

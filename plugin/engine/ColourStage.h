@@ -48,8 +48,9 @@ private:
     };
 
     void saturate (Channel& c, const float* gain, const float* in, double* y, int n) noexcept;
+    // Inlined into run(), which is compiled twice (the compiler does not clone templates).
     template <bool withSmoothers>
-    ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
+    [[gnu::always_inline]] ToneStage::Pass passThrough (const float* applied, const float* gain, const float* const* in, float* const* out,
                                  int channels, int n, ToneStage::Pass tone, ChunkRiders& riders) noexcept;
     ToneStage::Pass blockDc (const float* const* in, const float* gain, float* const* out, int channels, int n,
                              ToneStage::Pass tone, ChunkRiders& riders) noexcept;
