@@ -212,8 +212,11 @@ void IoStage::applyOutput (juce::AudioBuffer<float>& main, bool bypassOn) noexce
             matchPrimed = true;
         }
 
+        // 10 log10 as (10 / ln 10) ln: the library's log10 costs twice its log, and the
+        // two differ by an ulp of a double, far below the single precision kept.
+        constexpr double tenOverLn10 = 4.3429448190325175;
         const float target = juce::jlimit (-24.0f, 24.0f,
-                                           (float) (10.0 * std::log10 (powerIn / std::max (powerOut, 1e-12))));
+                                           (float) (tenOverLn10 * std::log (powerIn / std::max (powerOut, 1e-12))));
         matchGainDb += (float) matchStep * (target - matchGainDb);
     }
 
