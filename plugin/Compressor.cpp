@@ -62,7 +62,7 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
         // A block of one chunk (every block of up to 128 samples) has no next chunk whose
         // detection could ride in its release: its own runs a group ahead instead.
         ChunkRiders first { release.start (wanted, applied[0], total, colour.smoothing()), detection (0) };
-        first = runSkewed (first);
+        runSkewed (first);
         detector.finish (first.detection);
         release.finish (first.release, gain[0]);
         smoothed = first.release.smoothing;
@@ -76,7 +76,7 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
         if (chunks > 1)
             first.detection = detection (1);
 
-        first = runRiders (first);
+        runRiders (first);
         release.finish (first.release, gain[0]);
 
         if (chunks > 1)
@@ -105,7 +105,7 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
         // chunk's are idle they move inside its loop instead, but they then are idle for the
         // release too, which does not carry them. The last chunk has nothing to carry.
         const bool last = c + 1 == chunks;
-        ChunkRiders riders {};
+        ChunkRiders riders;   // none (only their lengths are set) unless there is a next chunk
         if (! last)
             riders = { release.start (wanted, applied[next], length (c + 1), colour.smoothing()), detection (c + 2) };
 
@@ -128,15 +128,18 @@ float TarnCompressor::process (const Block& block, GainReductionHistory& history
 }
 
 BX_WIDE_LOOP
-ChunkRiders TarnCompressor::runSkewed (ChunkRiders riders) noexcept
+void TarnCompressor::runSkewed (ChunkRiders& riders) noexcept
 {
     // Each loop steps the release over one group and the detection over the next, so that the
-    // two recursions' waits overlap; only the first group's detection runs alone.
-    const int n = riders.release.length;
+    // two recursions' waits overlap; only the first group's detection runs alone. Both run as
+    // local copies, so that the stores cannot be taken to change their states.
+    auto releasing = riders.release;
+    auto detecting = riders.detection;
+    const int n = releasing.length;
     const int ahead = std::min (skewGroup, n);
 
     for (int i = 0; i < ahead; ++i)
-        riders.detection.step (i);
+        detecting.step (i);
 
     gainComputer.process (power, wanted, ahead);
 
@@ -147,25 +150,29 @@ ChunkRiders TarnCompressor::runSkewed (ChunkRiders riders) noexcept
         for (int i = from, j = to; i < to; ++i, ++j)
         {
             if (j < next)
-                riders.detection.step (j);
+                detecting.step (j);
 
-            riders.release.step (i);
+            releasing.step (i);
         }
 
         if (next > to)
             gainComputer.process (power + to, wanted + to, next - to);
     }
 
-    return riders;
+    riders.release = releasing;
+    riders.detection = detecting;
 }
 
 BX_WIDE_LOOP
-ChunkRiders TarnCompressor::runRiders (ChunkRiders riders) noexcept
+void TarnCompressor::runRiders (ChunkRiders& riders) noexcept
 {
-    for (int i = 0; i < riders.length(); ++i)
-        riders.step (i);
+    // A local copy, so that the stores cannot be taken to change the states.
+    auto local = riders;
 
-    return riders;
+    for (int i = 0; i < local.length(); ++i)
+        local.step (i);
+
+    riders = local;
 }
 
 float TarnCompressor::finishBlock() noexcept

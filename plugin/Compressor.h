@@ -52,16 +52,13 @@ public:
     }
 
 private:
-    // One chunk from its detected power; `next` is the next chunk's detection, which runs
-    // inside this chunk's colour stage.
-    // The first chunk's release, with the second chunk's detection inside its loop (a local
-    // copy, so that the stores cannot be taken to change the states).
-    static ChunkRiders runRiders (ChunkRiders riders) noexcept;
+    // The first chunk's release, with the second chunk's detection inside its loop.
+    static void runRiders (ChunkRiders& riders) noexcept;
 
     // A one-chunk block's detection and release in one loop, the detection a group of samples
     // ahead, the gain computer turning each group's power into wanted reduction in between.
     // Samples per group: each group after the first costs one more call of the gain computer.
-    ChunkRiders runSkewed (ChunkRiders riders) noexcept;
+    void runSkewed (ChunkRiders& riders) noexcept;
     static constexpr int skewGroup = 16;
 
     float finishBlock() noexcept;

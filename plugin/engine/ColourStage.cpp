@@ -12,27 +12,36 @@
 namespace
 {
     // Runs sample (i) for the chunk's n samples and, in the same loop, the riders, so that the
-    // stages' waits on their previous samples overlap. The riders are a local copy, so that the
-    // stores below cannot be taken to change their states.
+    // stages' waits on their previous samples overlap. The riders run as a local copy, so that
+    // the stores below cannot be taken to change their states; without riders (the last chunk
+    // of a block) nothing is copied.
     template <typename Sample>
-    [[gnu::always_inline]] inline ChunkRiders carry (const Sample& sample, int n, ChunkRiders riders) noexcept
+    [[gnu::always_inline]] inline void carry (const Sample& sample, int n, ChunkRiders& riders) noexcept
     {
-        const int both = std::min (n, riders.length());
+        if (riders.length() == 0)
+        {
+            for (int i = 0; i < n; ++i)
+                sample (i);
+            return;
+        }
+
+        auto local = riders;
+        const int both = std::min (n, local.length());
         int i = 0;
 
         for (; i < both; ++i)
         {
             sample (i);
-            riders.step (i);
+            local.step (i);
         }
 
         for (; i < n; ++i)
             sample (i);
 
-        for (int j = both; j < riders.length(); ++j)
-            riders.step (j);
+        for (int j = both; j < local.length(); ++j)
+            local.step (j);
 
-        return riders;
+        riders = local;
     }
 }
 
@@ -60,7 +69,7 @@ void ColourStage::process (const float* applied, const float* gain, const float*
 {
     auto smoothed = smoothing();
     smoothed.followed = false;
-    ChunkRiders none {};
+    ChunkRiders none;
     run (begin (applied, gain, in, channels, n, smoothed), applied, gain, in, out, channels, n, tone, none);
 }
 
@@ -141,7 +150,7 @@ inline ToneStage::Pass ColourStage::passThrough (const float* applied, const flo
         out[right][i] = x[1];
     };
 
-    riders = carry (sample, n, riders);
+    carry (sample, n, riders);
     colourSmoothed = now[0];
     driveSmoothed = now[1];
 
@@ -185,7 +194,7 @@ ToneStage::Pass ColourStage::blockDc (const float* const* in, const float* gain,
         out[right][i] = x[1];
     };
 
-    riders = carry (sample, n, riders);
+    carry (sample, n, riders);
 
     // In mono the second recursion repeated the first; only one is kept.
     channel[right].prevOut = yp[1];

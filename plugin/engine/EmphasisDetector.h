@@ -27,7 +27,7 @@ public:
         const float* inLeft;
         const float* inRight;
         float* power;
-        int length;
+        int length = 0;
         bool stereo;
         bool flat; // the shelf passes every sample as it is: see start()
 

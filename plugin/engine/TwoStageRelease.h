@@ -35,7 +35,7 @@ public:
         float fast, slow, memory;
         ColourSmoothing smoothing;
         bool carrying;
-        int length;
+        int length = 0;
 
         [[gnu::always_inline]] void step (int i) noexcept
         {
