@@ -173,16 +173,18 @@ juce::Rectangle<int> GrView::plotArea() const
 
 juce::Rectangle<int> GrView::glowArea() const
 {
-    // The glows end 3 px above the body's foot; the number's box starts 6 px below it.
-    const Geometry geo ((float) getWidth(), (float) getHeight());
-    const int left = std::max (0, (int) (geo.w - geo.side) - 2);
-    return { left, 0, getWidth() - left, std::max (0, Cell (geo).bottom + 4) };
+    // The outer glow, with a pixel around it for its edges' partial pixels.
+    const Cell cell (Geometry ((float) getWidth(), (float) getHeight()));
+    const juce::Rectangle<float> outer (cell.cx - 35.0f, 29.0f, 70.0f, std::max (cell.height - 6.0f, 0.0f));
+    return outer.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<int> GrView::numberArea() const
 {
-    const auto glows = glowArea();
-    return { glows.getX(), glows.getBottom(), glows.getWidth(), std::max (0, getHeight() - glows.getBottom()) };
+    // Below the glows, which end 3 px above the body's foot; the number's box starts 6 px below it.
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    const int left = std::max (0, (int) (geo.w - geo.side) - 2), top = Cell (geo).bottom + 4;
+    return juce::Rectangle<int> (left, top, getWidth() - left, getHeight() - top).getIntersection (getLocalBounds());
 }
 
 void GrView::refresh()

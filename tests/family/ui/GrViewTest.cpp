@@ -132,7 +132,8 @@ TEST (GrView, AFreshViewShowsSilenceInItsFirstFrame)
 // A tick repaints the history, the light cell's glows or its number alone when only one of
 // them moved, and nothing when nothing did: the pixels outside the area it asked for are the
 // same before and after, in every step. At 608 x 250 the history ends at x = 490, the light
-// cell starts at 504, its glows end at y = 185 and its number's box runs from 194 to 224.
+// cell's outer glow spans 521 to 591 across and 29 to 185 down, and its number's box runs from
+// 194 to 224 down.
 TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
 {
     auto& log = uitest::logRepaints (view);
