@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 
 namespace family
@@ -176,6 +177,18 @@ bool fillRectangleUnion (juce::Graphics& g, const std::vector<juce::Rectangle<fl
     if (! std::is_sorted (spans.begin(), spans.end(), [] (const Span& a, const Span& b) { return a.left < b.left; }))
         std::stable_sort (spans.begin(), spans.end(), [] (const Span& a, const Span& b) { return a.left < b.left; });
 
+    // The rectangles in order of their first row (left to right within a row), so that each row
+    // visits only those that reach it: caps of a pixel or two, bars that end higher up.
+    std::vector<int> byFirstRow ((size_t) spans.size());
+    for (size_t i = 0; i < spans.size(); ++i)
+        byFirstRow[i] = (int) i;
+    std::stable_sort (byFirstRow.begin(), byFirstRow.end(), [&] (int a, int b)
+    {
+        return spans[(size_t) a].top / unit < spans[(size_t) b].top / unit;
+    });
+    std::vector<int> active, arriving, merged;
+    size_t next = 0;
+
     RowLevels levels;
     Band band (*state);
     // Right edges of partly covering rectangles still to come in the row, in order of x; and
@@ -187,6 +200,23 @@ bool fillRectangleUnion (juce::Graphics& g, const std::vector<juce::Rectangle<fl
     for (auto row = first / unit; row * unit < last; ++row)
     {
         const auto rowTop = row * unit, rowBottom = rowTop + unit;
+
+        active.erase (std::remove_if (active.begin(), active.end(), [&] (int i) { return spans[(size_t) i].bottom <= rowTop; }),
+                      active.end());
+        arriving.clear();
+        while (next < byFirstRow.size() && spans[(size_t) byFirstRow[next]].top < rowBottom)
+            arriving.push_back (byFirstRow[next++]);
+        if (! arriving.empty())
+        {
+            merged.clear();
+            std::merge (active.begin(), active.end(), arriving.begin(), arriving.end(), std::back_inserter (merged),
+                        [&] (int a, int b) { return spans[(size_t) a].left < spans[(size_t) b].left; });
+            std::swap (active, merged);
+        }
+
+        if (active.empty())
+            continue;
+
         levels.start();
         ends.clear();
         int runEnd = noRun;
@@ -214,11 +244,9 @@ bool fillRectangleUnion (juce::Graphics& g, const std::vector<juce::Rectangle<fl
             }
         };
 
-        for (const auto& s : spans)
+        for (const int i : active)
         {
-            if (s.top >= rowBottom || s.bottom <= rowTop)
-                continue;
-
+            const auto& s = spans[(size_t) i];
             const int winding = (int) (std::min (s.bottom, rowBottom) - std::max (s.top, rowTop));
             passEdgesBefore (s.left);
 
