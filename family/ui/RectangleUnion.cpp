@@ -11,8 +11,6 @@ namespace family
 {
 namespace
 {
-    using SavedState = SoftwareRendererState;
-
     // The table's units: 256 to a device pixel, across and down.
     constexpr int unit = 256;
 
@@ -89,7 +87,7 @@ namespace
     class Band
     {
     public:
-        explicit Band (SavedState& s) : state (s)  { list.ensureStorageAllocated (limit); }
+        explicit Band (SoftwareRendererState& s) : state (s)  { list.ensureStorageAllocated (limit); }
 
         void addRow (int row, const std::vector<RowLevels::Point>& points)
         {
@@ -115,7 +113,7 @@ namespace
     private:
         // The table holds room for every rectangle in every row, so bands stay small.
         static constexpr int limit = 96;
-        SavedState& state;
+        SoftwareRendererState& state;
         juce::RectangleList<float> list;
     };
 }
