@@ -1,6 +1,8 @@
 #include "GrView.h"
+#include "RectangleUnion.h"
 
 #include <cmath>
+#include <vector>
 
 namespace family
 {
@@ -81,6 +83,19 @@ namespace
             g.fillPath (shape);
     }
 
+    // Rectangles side by side as one shape: through their rows' spans where the renderer
+    // allows it (the same pixels, without two edges per rectangle and row), else as a path.
+    void fillUnion (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rectangles)
+    {
+        if (fillRectangleUnion (g, rectangles))
+            return;
+
+        juce::Path shape;
+        for (const auto& r : rectangles)
+            shape.addRectangle (r);
+        fillWithin (g, shape);
+    }
+
     void strokeWithin (juce::Graphics& g, const juce::Path& line, float width)
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -135,11 +150,11 @@ GrView::Drawn GrView::drawn() const
 
     const auto glow = glowOpacities();
     for (size_t i = 0; i < glow.size(); ++i)
-        d.cell.glow[i] = at (juce::Colours::black, glow[i]).getAlpha();
+        d.glow[i] = at (juce::Colours::black, glow[i]).getAlpha();
 
     const float held = reduction (grHoldDb);
-    d.cell.held = heldText();
-    d.cell.heldBright = live && held > 0.05f;
+    d.number.held = heldText();
+    d.number.heldBright = live && held > 0.05f;
     return d;
 }
 
@@ -156,26 +171,38 @@ juce::Rectangle<int> GrView::plotArea() const
     return { 0, 0, std::min (getWidth(), (int) std::ceil (geo.plotW) + 7), getHeight() };
 }
 
-juce::Rectangle<int> GrView::cellArea() const
+juce::Rectangle<int> GrView::glowArea() const
 {
+    // The outer glow, with a pixel around it for its edges' partial pixels.
+    const Cell cell (Geometry ((float) getWidth(), (float) getHeight()));
+    const juce::Rectangle<float> outer (cell.cx - 35.0f, 29.0f, 70.0f, std::max (cell.height - 6.0f, 0.0f));
+    return outer.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+}
+
+juce::Rectangle<int> GrView::numberArea() const
+{
+    // Below the glows, which end 3 px above the body's foot; the number's box starts 6 px below it.
     const Geometry geo ((float) getWidth(), (float) getHeight());
-    const int left = std::max (0, (int) (geo.w - geo.side) - 2);
-    return { left, 0, getWidth() - left, getHeight() };
+    const int left = std::max (0, (int) (geo.w - geo.side) - 2), top = Cell (geo).bottom + 4;
+    return juce::Rectangle<int> (left, top, getWidth() - left, getHeight() - top).getIntersection (getLocalBounds());
 }
 
 void GrView::refresh()
 {
     auto now = drawn();
-    const bool plot = ! (now.plot == shown.plot), cell = ! (now.cell == shown.cell);
+    const bool plot = ! (now.plot == shown.plot), glow = now.glow != shown.glow, number = ! (now.number == shown.number);
 
-    if (! plot && ! cell && now.dark == shown.dark)
+    if (! plot && ! glow && ! number && now.dark == shown.dark)
         return;
 
-    // One request per tick: the whole view when both parts moved.
-    if (now.dark != shown.dark || (plot && cell))
+    // One request per tick: the whole view when the history and the cell moved, the whole
+    // cell when its glows and number did.
+    if (now.dark != shown.dark || (plot && (glow || number)))
         repaint();
+    else if (plot)
+        repaint (plotArea());
     else
-        repaint (plot ? plotArea() : cellArea());
+        repaint ((glow ? glowArea() : juce::Rectangle<int>()).getUnion (number ? numberArea() : juce::Rectangle<int>()));
 
     shown = std::move (now);
 }
@@ -277,19 +304,21 @@ void GrView::paintHistory (juce::Graphics& g, const FamilyPalette& p) const
     // so that a run reads as one band; each pass is filled as one shape, so the overlaps are
     // not drawn twice (at 0.55 they would show as darker stripes).
     const float barWidth = std::max (geo.dx + 0.4f, 1.0f);
-    juce::Path bars, caps;
+    std::vector<juce::Rectangle<float>> bars, caps;
+    bars.reserve (points);
+    caps.reserve (points);
     for (int i = 0; i < points; ++i)
     {
         if (const float len = geo.barLength (reduction (grLevels[(size_t) i]), grRangeDb); len > 0.5f)
         {
-            bars.addRectangle ((float) i * geo.dx, 18.0f, barWidth, len);
-            caps.addRectangle ((float) i * geo.dx, 18.0f + len - 1.3f, barWidth, 1.3f);
+            bars.emplace_back ((float) i * geo.dx, 18.0f, barWidth, len);
+            caps.emplace_back ((float) i * geo.dx, 18.0f + len - 1.3f, barWidth, 1.3f);
         }
     }
     g.setColour (p.accent.withAlpha (0.55f));
-    fillWithin (g, bars);
+    fillUnion (g, bars);
     g.setColour (p.accent);
-    fillWithin (g, caps);
+    fillUnion (g, caps);
 
     // The threshold's plate and the colour grain can reach this rule, so it is drawn here.
     g.setColour (p.line);

@@ -79,26 +79,29 @@ namespace family
                 bool operator== (const Plot&) const = default;
             };
 
-            struct Cell
+            struct Number
             {
-                std::array<int, 3> glow {};
                 juce::String held;
                 bool heldBright = false;
 
-                bool operator== (const Cell&) const = default;
+                bool operator== (const Number&) const = default;
             };
 
             Plot plot;
-            Cell cell;
+            std::array<int, 3> glow {};
+            Number number;
             bool dark = false;
         };
 
         // The light cell's three glows (outer, middle, core) as opacities, from the readings.
         std::array<float, 3> glowOpacities() const;
         Drawn drawn() const;
-        // Where the history, its guides and caption are drawn; where the light cell is.
+        // Where the history, its guides and caption are drawn; where the light cell's glows
+        // are, and its number below them (the glows follow every tick of a moving reduction,
+        // the number only its held peak).
         juce::Rectangle<int> plotArea() const;
-        juce::Rectangle<int> cellArea() const;
+        juce::Rectangle<int> glowArea() const;
+        juce::Rectangle<int> numberArea() const;
 
         Drawn shown;
         // The light cell's number, as both the tick's comparison and the paint show it.

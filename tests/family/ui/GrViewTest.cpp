@@ -129,10 +129,11 @@ TEST (GrView, AFreshViewShowsSilenceInItsFirstFrame)
         EXPECT_PIXEL (image, 200, y, p.card, 0) << "y " << y;
 }
 
-// A tick repaints the history or the light cell alone when only one of them moved, both when
-// both did, and nothing when nothing did: the pixels outside the area it asked for are the
-// same before and after, in every step. At 608 wide the history ends at x = 490 and the light
-// cell starts at 504.
+// A tick repaints the history, the light cell's glows or its number alone when only one of
+// them moved, and nothing when nothing did: the pixels outside the area it asked for are the
+// same before and after, in every step. At 608 x 250 the history ends at x = 490, the light
+// cell's outer glow spans 521 to 591 across and 29 to 185 down, and its number's box runs from
+// 194 to 224 down.
 TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
 {
     auto& log = uitest::logRepaints (view);
@@ -143,19 +144,20 @@ TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
     {
         const char* what;
         std::function<void()> change;
-        bool history, cell;
+        bool history, glow, number;
     };
 
     const Step steps[] {
-        { "nothing", [] {}, false, false },
-        { "the held number", [this] { view.grHoldDb = 6.0f; }, false, true },
-        { "the glow", [this] { view.live = true; view.grQuickDb = 9.0f; view.grSlowFallDb = 4.0f; }, false, true },
-        { "the input level", [this] { view.inLevels[399] = -12.0f; }, true, false },
-        { "a bar and its cap", [this] { view.grLevels[399] = 8.0f; }, true, false },
-        { "the output line at its right end", [this] { view.outLevels[399] = -3.0f; }, true, false },
-        { "the caption", [this] { view.focus = family::GrView::mode; view.caption = "Mode: Limit"; }, true, false },
-        { "a bar and the number together", [this] { view.grLevels[0] = 12.0f; view.grHoldDb = 7.5f; }, true, true },
-        { "the same again", [] {}, false, false },
+        { "nothing", [] {}, false, false, false },
+        { "the held number", [this] { view.live = true; view.grHoldDb = 6.0f; }, false, false, true },
+        { "the glow", [this] { view.grQuickDb = 9.0f; view.grSlowFallDb = 4.0f; }, false, true, false },
+        { "the glow and the number", [this] { view.grQuickDb = 3.0f; view.grHoldDb = 6.5f; }, false, true, true },
+        { "the input level", [this] { view.inLevels[399] = -12.0f; }, true, false, false },
+        { "a bar and its cap", [this] { view.grLevels[399] = 8.0f; }, true, false, false },
+        { "the output line at its right end", [this] { view.outLevels[399] = -3.0f; }, true, false, false },
+        { "the caption", [this] { view.focus = family::GrView::mode; view.caption = "Mode: Limit"; }, true, false, false },
+        { "a bar and the number together", [this] { view.grLevels[0] = 12.0f; view.grHoldDb = 7.5f; }, true, true, true },
+        { "the same again", [] {}, false, false, false },
     };
 
     for (const auto& step : steps)
@@ -168,7 +170,8 @@ TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
 
         EXPECT_LE (log.requests, 1) << step.what;
         EXPECT_EQ (log.areas.containsPoint ({ 300, 150 }), step.history) << step.what;
-        EXPECT_EQ (log.areas.containsPoint ({ 556, 150 }), step.cell) << step.what;
+        EXPECT_EQ (log.areas.containsPoint ({ 556, 150 }), step.glow) << step.what;
+        EXPECT_EQ (log.areas.containsPoint ({ 556, 210 }), step.number) << step.what;
 
         int changedOutside = 0;
         for (int y = 0; y < view.getHeight(); ++y)
