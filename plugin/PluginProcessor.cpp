@@ -1,7 +1,6 @@
 #include "PluginProcessor.h"
 #include "editor/PluginEditor.h"
 
-#include "family/dsp/DspGuards.h"
 #include "family/settings/SharedSettings.h"
 #include "family/ui/ScalingEditor.h"
 
@@ -167,7 +166,7 @@ void TarnAudioProcessor::processFrame (juce::AudioBuffer<float>& block, int main
 
 void TarnAudioProcessor::processMain (juce::AudioBuffer<float>& block, int mainChannels)
 {
-    const family::ScopedFlushToZero noDenormals;
+    const juce::ScopedNoDenormals noDenormals;
 
     const int n = std::min (mainChannels, block.getNumChannels());
     if (n <= 0)
