@@ -42,6 +42,9 @@ namespace
               cx ((geo.w - geo.side) + geo.side / 2.0f), height (geo.h - 88.0f)
         {
         }
+
+        // The outer glow, the largest of the three.
+        juce::Rectangle<float> outerGlow() const  { return { cx - 35.0f, 29.0f, 70.0f, std::max (height - 6.0f, 0.0f) }; }
     };
 
     // An opacity computed at run time, as the fixed ones: limited to 0...1 first.
@@ -175,8 +178,7 @@ juce::Rectangle<int> GrView::glowArea() const
 {
     // The outer glow, with a pixel around it for its edges' partial pixels.
     const Cell cell (Geometry ((float) getWidth(), (float) getHeight()));
-    const juce::Rectangle<float> outer (cell.cx - 35.0f, 29.0f, 70.0f, std::max (cell.height - 6.0f, 0.0f));
-    return outer.getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
+    return cell.outerGlow().getSmallestIntegerContainer().expanded (1).getIntersection (getLocalBounds());
 }
 
 juce::Rectangle<int> GrView::numberArea() const
@@ -407,7 +409,7 @@ void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
 
     const auto glow = glowOpacities();
     g.setColour (at (p.accent, glow[0]));
-    g.fillRoundedRectangle ({ cell.cx - 35.0f, 29.0f, 70.0f, std::max (cell.height - 6.0f, 0.0f) }, 12.0f);
+    g.fillRoundedRectangle (cell.outerGlow(), 12.0f);
     g.setColour (at (p.accent, glow[1]));
     g.fillRoundedRectangle ({ cell.cx - 26.0f, 40.0f, 52.0f, std::max (cell.height - 28.0f, 0.0f) }, 9.0f);
     g.setColour (at (p.accent.brighter (0.35f), glow[2]));

@@ -172,8 +172,9 @@ bool fillRectangleUnion (juce::Graphics& g, const std::vector<juce::Rectangle<fl
         last = std::max (last, bottom);
     }
 
-    if (! std::is_sorted (spans.begin(), spans.end(), [] (const Span& a, const Span& b) { return a.left < b.left; }))
-        std::stable_sort (spans.begin(), spans.end(), [] (const Span& a, const Span& b) { return a.left < b.left; });
+    const auto byLeft = [] (const Span& a, const Span& b) { return a.left < b.left; };
+    if (! std::is_sorted (spans.begin(), spans.end(), byLeft))
+        std::stable_sort (spans.begin(), spans.end(), byLeft);
 
     // The rectangles in order of their first row (left to right within a row), so that each row
     // visits only those that reach it: caps of a pixel or two, bars that end higher up.
