@@ -1,5 +1,6 @@
 #include "GrView.h"
 #include "RectangleUnion.h"
+#include "SolidFill.h"
 
 #include <cmath>
 #include <vector>
@@ -82,7 +83,7 @@ namespace
             return;
 
         juce::Graphics::ScopedSaveState state (g);
-        if (g.reduceClipRegion (around (shape, 0.0f)))
+        if (g.reduceClipRegion (around (shape, 0.0f)) && ! fillSolid (g, shape))
             g.fillPath (shape);
     }
 
@@ -99,10 +100,25 @@ namespace
         fillWithin (g, shape);
     }
 
+    // As Graphics::fillRoundedRectangle, which fills this path.
+    void fillRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (r, corner);
+        if (! fillSolid (g, shape))
+            g.fillRoundedRectangle (r, corner);
+    }
+
     void strokeWithin (juce::Graphics& g, const juce::Path& line, float width)
     {
         juce::Graphics::ScopedSaveState state (g);
-        if (g.reduceClipRegion (around (line, width)))
+        if (! g.reduceClipRegion (around (line, width)))
+            return;
+
+        // The renderer strokes a line by filling its outline, made at the physical scale.
+        juce::Path outline;
+        roundStroke (width).createStrokedPath (outline, line, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        if (! fillSolid (g, outline))
             g.strokePath (line, roundStroke (width));
     }
 }
@@ -409,11 +425,11 @@ void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
 
     const auto glow = glowOpacities();
     g.setColour (at (p.accent, glow[0]));
-    g.fillRoundedRectangle (cell.outerGlow(), 12.0f);
+    fillRounded (g, cell.outerGlow(), 12.0f);
     g.setColour (at (p.accent, glow[1]));
-    g.fillRoundedRectangle ({ cell.cx - 26.0f, 40.0f, 52.0f, std::max (cell.height - 28.0f, 0.0f) }, 9.0f);
+    fillRounded (g, { cell.cx - 26.0f, 40.0f, 52.0f, std::max (cell.height - 28.0f, 0.0f) }, 9.0f);
     g.setColour (at (p.accent.brighter (0.35f), glow[2]));
-    g.fillRoundedRectangle ({ cell.cx - 16.0f, 52.0f, 32.0f, std::max (cell.height - 52.0f, 0.0f) }, 6.0f);
+    fillRounded (g, { cell.cx - 16.0f, 52.0f, 32.0f, std::max (cell.height - 52.0f, 0.0f) }, 6.0f);
 
     const float held = reduction (grHoldDb);
     g.setColour (live && held > 0.05f ? p.text : p.textDim);

@@ -1,5 +1,6 @@
 #include "RectangleUnion.h"
 #include "SoftwareRendererState.h"
+#include "SolidFill.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -105,7 +106,7 @@ namespace
         void flush()
         {
             if (! list.isEmpty())
-                state.fillEdgeTable (juce::EdgeTable (list), 0.0f, 0);
+                fillSolid (state, juce::EdgeTable (list));
 
             list.clear();
         }
