@@ -3,22 +3,14 @@
 // device pixels, under clips of several rectangles, and partly outside the target.
 #include "family/ui/OpaqueCopy.h"
 
+#include "UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace
 {
-// Noise, so that a pixel copied from the wrong place or with the wrong alpha shows.
-juce::Image noise (int w, int h, int seed)
-{
-    juce::Random random (seed);
-    juce::Image image (juce::Image::RGB, w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
-    return image;
-}
 
 struct Case
 {
@@ -32,7 +24,7 @@ struct Case
 // drawn as a still picture is: through the scale, back by its sub-pixel offset.
 juce::Image paint (const Case& c, const juce::Image& rgb, bool rows)
 {
-    juce::Image target = noise (300, 200, 3).convertedToFormat (juce::Image::ARGB);
+    juce::Image target = uitest::noise (juce::Image::RGB, 300, 200, 3).convertedToFormat (juce::Image::ARGB);
     target.multiplyAllAlphas (0.6f);
     juce::Graphics g (target);
     g.addTransform (juce::AffineTransform::scale (c.scale));
@@ -53,19 +45,11 @@ juce::Image paint (const Case& c, const juce::Image& rgb, bool rows)
     return target;
 }
 
-int differences (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB();
-    return n;
-}
 }
 
 TEST (OpaqueCopy, StoresThePixelsTheRenderersBlitStores)
 {
-    const auto rgb = noise (170, 110, 11);
+    const auto rgb = uitest::noise (juce::Image::RGB, 170, 110, 11);
     const Case cases[] {
         { "100 %", 1.0f, { 20.0f, 30.0f }, {} },
         { "100 %, partly outside", 1.0f, { 230.0f, -40.0f }, {} },
@@ -84,19 +68,19 @@ TEST (OpaqueCopy, StoresThePixelsTheRenderersBlitStores)
     for (const auto& c : cases)
     {
         const auto expected = paint (c, rgb, false), actual = paint (c, rgb, true);
-        EXPECT_EQ (differences (expected, actual), 0) << c.what;
+        EXPECT_EQ (uitest::differences (expected, actual), 0) << c.what;
 
         // The comparison means something: the copy changed the target, where anything was left.
-        const auto untouched = noise (300, 200, 3).convertedToFormat (juce::Image::ARGB);
+        const auto untouched = uitest::noise (juce::Image::RGB, 300, 200, 3).convertedToFormat (juce::Image::ARGB);
         juce::Image before = untouched;
         before.multiplyAllAlphas (0.6f);
-        EXPECT_EQ (differences (before, expected) > 1000, std::string (c.what) != "nothing left to draw") << c.what;
+        EXPECT_EQ (uitest::differences (before, expected) > 1000, std::string (c.what) != "nothing left to draw") << c.what;
     }
 }
 
 TEST (OpaqueCopy, LeavesWhatItCannotCopyByRowsToTheRenderer)
 {
-    const auto picture = family::withFullAlpha (noise (40, 40, 2));
+    const auto picture = family::withFullAlpha (uitest::noise (juce::Image::RGB, 40, 40, 2));
     const std::pair<const char*, std::function<void (juce::Graphics&)>> cases[] {
         { "a clip that is not rectangles", [] (juce::Graphics& g)
           {
@@ -124,7 +108,7 @@ TEST (OpaqueCopy, LeavesWhatItCannotCopyByRowsToTheRenderer)
 
 TEST (OpaqueCopy, KeepsEachPixelWithFullAlpha)
 {
-    const auto rgb = noise (9, 7, 4);
+    const auto rgb = uitest::noise (juce::Image::RGB, 9, 7, 4);
     const auto argb = family::withFullAlpha (rgb);
 
     ASSERT_EQ (argb.getFormat(), juce::Image::ARGB);

@@ -3,21 +3,14 @@
 // shows), at the window's scales with the shapes between device pixels and under clips.
 #include "family/ui/SolidFill.h"
 
+#include "UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace
 {
-juce::Image noise (int w, int h, int seed)
-{
-    juce::Random random (seed);
-    juce::Image image (juce::Image::ARGB, w, h, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
-    return image;
-}
 
 // A polyline of a level history (jumps, slopes, flat stretches), its area and its stroked
 // outline as the history view draws them, and rounded glows.
@@ -71,7 +64,7 @@ struct Case
 
 juce::Image paint (const juce::Path& shape, juce::Colour colour, const Case& c, bool runs)
 {
-    auto image = noise (520, 340, 1);
+    auto image = uitest::noise (juce::Image::ARGB, 520, 340, 1);
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.dx, c.dy));
     if (c.clip)
@@ -86,14 +79,6 @@ juce::Image paint (const juce::Path& shape, juce::Colour colour, const Case& c, 
     return image;
 }
 
-int differences (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            n += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB();
-    return n;
-}
 }
 
 TEST (SolidFill, DrawsThePixelsOfTheRenderersFill)
@@ -123,10 +108,10 @@ TEST (SolidFill, DrawsThePixelsOfTheRenderersFill)
                                                std::pair { "glows", glows() } })
             {
                 const auto expected = paint (shape, colour, c, false), actual = paint (shape, colour, c, true);
-                EXPECT_EQ (differences (expected, actual), 0) << c.what << ", " << name << ", colour " << colour.toString();
+                EXPECT_EQ (uitest::differences (expected, actual), 0) << c.what << ", " << name << ", colour " << colour.toString();
 
                 // The comparison means something: the shape drew, except where the clip left nothing.
-                const bool drew = differences (expected, noise (520, 340, 1)) > 50;
+                const bool drew = uitest::differences (expected, uitest::noise (juce::Image::ARGB, 520, 340, 1)) > 50;
                 EXPECT_EQ (drew, std::string (c.what) != "nothing left to draw") << c.what << ", " << name;
             }
 }
@@ -142,7 +127,7 @@ TEST (SolidFill, FillsATableAsTheRenderersTableFill)
     for (const bool runs : { false, true })
         for (const juce::Colour colour : { juce::Colour (0x8cf08a24), juce::Colour (0xfff08a24) })
         {
-            auto expected = noise (120, 60, 2), actual = noise (120, 60, 2);
+            auto expected = uitest::noise (juce::Image::ARGB, 120, 60, 2), actual = uitest::noise (juce::Image::ARGB, 120, 60, 2);
             for (auto* image : { &expected, &actual })
             {
                 juce::Graphics g (*image);
@@ -155,8 +140,8 @@ TEST (SolidFill, FillsATableAsTheRenderersTableFill)
                 else
                     state->fillEdgeTable (table, 0.0f, 0);
             }
-            EXPECT_EQ (differences (expected, actual), 0) << colour.toString();
-            EXPECT_GT (differences (expected, noise (120, 60, 2)), 2000);
+            EXPECT_EQ (uitest::differences (expected, actual), 0) << colour.toString();
+            EXPECT_GT (uitest::differences (expected, uitest::noise (juce::Image::ARGB, 120, 60, 2)), 2000);
         }
 }
 
