@@ -1,5 +1,6 @@
 #include "SolidFill.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -12,6 +13,9 @@ namespace family
 namespace
 {
     using Region = juce::RenderingHelpers::ClipRegions::EdgeTableRegion<SoftwareRendererState>;
+    using RectangleClip = juce::RenderingHelpers::ClipRegions::RectangleListRegion<SoftwareRendererState>;
+    // The table's units: 256 to a device pixel.
+    constexpr int unit = 256;
     using RendererFiller = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
 
     // The renderer's solid filler for an ARGB target, with its runs done here. A run's pixel
@@ -104,6 +108,79 @@ namespace
         RunFiller filler (target, colour);
         region->edgeTable.iterate (filler);
     }
+}
+
+bool fillSolid (SoftwareRendererState& state, const std::vector<std::pair<int, size_t>>& rows,
+                const std::vector<LevelPoint>& points)
+{
+    if (! fillsHere (state) || state.clip == nullptr)
+        return false;
+
+    const auto* clip = dynamic_cast<const RectangleClip*> (state.clip.get());
+    if (clip == nullptr || rows.empty())
+        return clip != nullptr;
+
+    // Every pixel a row reaches: from its first point's to its last point's.
+    const auto end = [&] (size_t row) { return row + 1 < rows.size() ? rows[row + 1].second : points.size(); };
+    juce::Rectangle<int> reach;
+    for (size_t r = 0; r < rows.size(); ++r)
+        if (const auto first = rows[r].second, last = end (r); last > first)
+            reach = reach.getUnion ({ points[first].x / unit, rows[r].first, points[last - 1].x / unit - points[first].x / unit + 1, 1 });
+
+    const bool inside = std::any_of (clip->clip.begin(), clip->clip.end(), [&] (const auto& r) { return r.contains (reach); });
+    const juce::Image::BitmapData target (state.image, juce::Image::BitmapData::readWrite);
+    if (! inside || target.pixelStride != (int) sizeof (juce::PixelARGB))
+        return false;
+
+    RunFiller filler (target, state.fillType.colour.getPixelARGB());
+
+    // The renderer's walk of a table's row (EdgeTable::iterate): a segment within one pixel
+    // adds to it; else the pixel where it starts is drawn with what gathered, then the run of
+    // whole pixels after it, and the part in its last pixel is carried on.
+    for (size_t r = 0; r < rows.size(); ++r)
+    {
+        const auto first = rows[r].second, last = end (r);
+        if (last - first < 2)
+            continue;
+
+        filler.setEdgeTableYPos (rows[r].first);
+        int x = points[first].x, gathered = 0;
+
+        auto drawGathered = [&] (int pixel)
+        {
+            gathered /= unit;
+            if (gathered >= 255)
+                filler.handleEdgeTablePixelFull (pixel);
+            else if (gathered > 0)
+                filler.handleEdgeTablePixel (pixel, gathered);
+        };
+
+        for (auto i = first; i + 1 < last; ++i)
+        {
+            const int level = points[i].level, endX = points[i + 1].x, endOfRun = endX / unit;
+
+            if (endOfRun == x / unit)
+            {
+                gathered += (endX - x) * level;
+            }
+            else
+            {
+                gathered += (unit - (x & (unit - 1))) * level;
+                drawGathered (x / unit);
+
+                if (const int runStart = x / unit + 1; level > 0 && endOfRun > runStart)
+                    filler.handleEdgeTableLine (runStart, endOfRun - runStart, level);
+
+                gathered = (endX & (unit - 1)) * level;
+            }
+
+            x = endX;
+        }
+
+        drawGathered (x / unit);
+    }
+
+    return true;
 }
 
 bool fillSolid (juce::Graphics& g, const juce::Path& shape)
