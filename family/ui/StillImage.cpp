@@ -1,5 +1,5 @@
 #include "StillImage.h"
-#include "OpaqueCopy.h"
+#include "StillBlit.h"
 
 #include <cmath>
 
@@ -59,7 +59,7 @@ void StillImage::draw (juce::Graphics& g, const juce::Component& owner, const Pa
     juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    if (format == juce::Image::RGB && copyOpaqueRows (g, image, placement))
+    if ((format == juce::Image::RGB && copyOpaqueRows (g, image, placement)) || blitWithinClip (g, image, placement))
         return;
 
     g.drawImageTransformed (image, placement);

@@ -1,7 +1,9 @@
-// An opaque picture copied a row at a time against the renderer's own blit of the same picture
-// kept without alpha: every pixel the same, at the window's scales with the picture between
-// device pixels, under clips of several rectangles, and partly outside the target.
-#include "family/ui/OpaqueCopy.h"
+// A still picture's blits against the renderer's own: an opaque one copied a row at a time
+// against the renderer's blit of the same picture kept without alpha, and a translucent one
+// blitted over the clip's bounds only against the renderer's blit of it; every pixel the same,
+// at the window's scales with the picture between device pixels, under clips of several
+// rectangles, and partly outside the target.
+#include "family/ui/StillBlit.h"
 
 #include "UiTestSupport.h"
 
@@ -22,7 +24,9 @@ struct Case
 
 // The target as a host's window holds it (something under the copy already), with the picture
 // drawn as a still picture is: through the scale, back by its sub-pixel offset.
-juce::Image paint (const Case& c, const juce::Image& rgb, bool rows)
+enum class Blit { renderer, opaqueRows, withinClip };
+
+juce::Image paint (const Case& c, const juce::Image& picture, Blit blit)
 {
     juce::Image target = uitest::noise (juce::Image::RGB, 300, 200, 3).convertedToFormat (juce::Image::ARGB);
     target.multiplyAllAlphas (0.6f);
@@ -37,48 +41,57 @@ juce::Image paint (const Case& c, const juce::Image& rgb, bool rows)
     const auto placement = juce::AffineTransform::translation (-frac).scaled (1.0f / c.scale);
 
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    if (rows)
-        EXPECT_TRUE (family::copyOpaqueRows (g, family::withFullAlpha (rgb), placement)) << c.what;
+    if (blit == Blit::opaqueRows)
+        EXPECT_TRUE (family::copyOpaqueRows (g, family::withFullAlpha (picture), placement)) << c.what;
+    else if (blit == Blit::withinClip)
+        EXPECT_TRUE (family::blitWithinClip (g, picture, placement)) << c.what;
     else
-        g.drawImageTransformed (rgb, placement);
+        g.drawImageTransformed (picture, placement);
 
     return target;
 }
 
-}
+const Case cases[] {
+    { "100 %", 1.0f, { 20.0f, 30.0f }, {} },
+    { "100 %, partly outside", 1.0f, { 230.0f, -40.0f }, {} },
+    { "70 %, between pixels", 0.7f, { 37.0f, 23.0f }, {} },
+    { "130 %, between pixels", 1.3f, { 37.0f, 23.0f }, {} },
+    { "250 %, between pixels, partly outside", 2.5f, { 46.3f, 17.0f }, {} },
+    { "repainted areas", 1.0f, { 20.0f, 30.0f }, [] (juce::Graphics& g)
+      {
+          g.excludeClipRegion ({ 30, 10, 40, 20 });
+          g.excludeClipRegion ({ -10, 50, 300, 7 });
+      } },
+    { "one area at 130 %", 1.3f, { 37.0f, 23.0f }, [] (juce::Graphics& g) { g.reduceClipRegion (12, 9, 61, 40); } },
+    { "nothing left to draw", 1.0f, { 20.0f, 30.0f }, [] (juce::Graphics& g) { g.reduceClipRegion (-100, 0, 10, 10); } },
+};
 
-TEST (OpaqueCopy, StoresThePixelsTheRenderersBlitStores)
+void expectTheRenderersPixels (const juce::Image& picture, Blit blit)
 {
-    const auto rgb = uitest::noise (juce::Image::RGB, 170, 110, 11);
-    const Case cases[] {
-        { "100 %", 1.0f, { 20.0f, 30.0f }, {} },
-        { "100 %, partly outside", 1.0f, { 230.0f, -40.0f }, {} },
-        { "70 %, between pixels", 0.7f, { 37.0f, 23.0f }, {} },
-        { "130 %, between pixels", 1.3f, { 37.0f, 23.0f }, {} },
-        { "250 %, between pixels, partly outside", 2.5f, { 46.3f, 17.0f }, {} },
-        { "repainted areas", 1.0f, { 20.0f, 30.0f }, [] (juce::Graphics& g)
-          {
-              g.excludeClipRegion ({ 30, 10, 40, 20 });
-              g.excludeClipRegion ({ -10, 50, 300, 7 });
-          } },
-        { "one area at 130 %", 1.3f, { 37.0f, 23.0f }, [] (juce::Graphics& g) { g.reduceClipRegion (12, 9, 61, 40); } },
-        { "nothing left to draw", 1.0f, { 20.0f, 30.0f }, [] (juce::Graphics& g) { g.reduceClipRegion (-100, 0, 10, 10); } },
-    };
-
     for (const auto& c : cases)
     {
-        const auto expected = paint (c, rgb, false), actual = paint (c, rgb, true);
+        const auto expected = paint (c, picture, Blit::renderer), actual = paint (c, picture, blit);
         EXPECT_EQ (uitest::differences (expected, actual), 0) << c.what;
 
         // The comparison means something: the copy changed the target, where anything was left.
-        const auto untouched = uitest::noise (juce::Image::RGB, 300, 200, 3).convertedToFormat (juce::Image::ARGB);
-        juce::Image before = untouched;
+        juce::Image before = uitest::noise (juce::Image::RGB, 300, 200, 3).convertedToFormat (juce::Image::ARGB);
         before.multiplyAllAlphas (0.6f);
         EXPECT_EQ (uitest::differences (before, expected) > 1000, std::string (c.what) != "nothing left to draw") << c.what;
     }
 }
+}
 
-TEST (OpaqueCopy, LeavesWhatItCannotCopyByRowsToTheRenderer)
+TEST (StillBlit, StoresThePixelsTheRenderersBlitStores)
+{
+    expectTheRenderersPixels (uitest::noise (juce::Image::RGB, 170, 110, 11), Blit::opaqueRows);
+}
+
+TEST (StillBlit, BlendsATranslucentPictureAsTheRenderersBlitWithinTheClip)
+{
+    expectTheRenderersPixels (uitest::noise (juce::Image::ARGB, 170, 110, 12), Blit::withinClip);
+}
+
+TEST (StillBlit, LeavesWhatItCannotBlitSoToTheRenderer)
 {
     const auto picture = family::withFullAlpha (uitest::noise (juce::Image::RGB, 40, 40, 2));
     const std::pair<const char*, std::function<void (juce::Graphics&)>> cases[] {
@@ -98,6 +111,7 @@ TEST (OpaqueCopy, LeavesWhatItCannotCopyByRowsToTheRenderer)
         juce::Graphics g (target);
         set (g);
         EXPECT_FALSE (family::copyOpaqueRows (g, picture, {})) << what;
+        EXPECT_FALSE (family::blitWithinClip (g, picture, {})) << what;
         EXPECT_EQ (target.getPixelAt (20, 20).getAlpha(), 0) << what << ": nothing drawn";
     }
 
@@ -106,7 +120,7 @@ TEST (OpaqueCopy, LeavesWhatItCannotCopyByRowsToTheRenderer)
     EXPECT_FALSE (family::copyOpaqueRows (g, picture, {})) << "an RGB target";
 }
 
-TEST (OpaqueCopy, KeepsEachPixelWithFullAlpha)
+TEST (StillBlit, KeepsEachPixelWithFullAlpha)
 {
     const auto rgb = uitest::noise (juce::Image::RGB, 9, 7, 4);
     const auto argb = family::withFullAlpha (rgb);

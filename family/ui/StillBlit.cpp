@@ -1,4 +1,4 @@
-#include "OpaqueCopy.h"
+#include "StillBlit.h"
 #include "SoftwareRendererState.h"
 
 #include <cstring>
@@ -9,6 +9,7 @@ namespace family
 namespace
 {
     using RectangleClip = juce::RenderingHelpers::ClipRegions::RectangleListRegion<SoftwareRendererState>;
+    using Region = juce::RenderingHelpers::ClipRegions::EdgeTableRegion<SoftwareRendererState>;
 
     // Where the renderer puts the picture's origin when it blits it whole-pixel, by its own
     // arithmetic; nothing when it would resample instead.
@@ -59,6 +60,33 @@ bool copyOpaqueRows (juce::Graphics& g, const juce::Image& picture, const juce::
             std::memcpy (target.getPixelPointer (part.getX() - area.getX(), y - area.getY()),
                          source.getPixelPointer (part.getX() - origin->x, y - origin->y), bytes);
     }
+
+    return true;
+}
+
+bool blitWithinClip (juce::Graphics& g, const juce::Image& picture, const juce::AffineTransform& placement)
+{
+    auto* state = softwareRendererState (g);
+    if (state == nullptr || ! picture.isValid())
+        return false;
+
+    if (state->clip == nullptr || state->fillType.colour.isTransparent())
+        return true;
+
+    const auto origin = blitOrigin (*state, placement);
+    if (dynamic_cast<const RectangleClip*> (state->clip.get()) == nullptr || ! origin.has_value())
+        return false;
+
+    // Every pixel the clip leaves has full coverage, so each is blended alike whatever runs
+    // the table cuts it into.
+    const auto area = juce::Rectangle<int> (origin->x, origin->y, picture.getWidth(), picture.getHeight())
+                          .getIntersection (state->image.getBounds())
+                          .getIntersection (state->clip->getClipBounds());
+    if (area.isEmpty())
+        return true;
+
+    if (auto shape = state->clip->applyClipTo (*new Region (area)))
+        shape->renderImageUntransformed (*state, picture, state->fillType.colour.getAlpha(), origin->x, origin->y, false);
 
     return true;
 }
