@@ -1,8 +1,6 @@
 #include "SolidFill.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #if defined(__SSE2__)
   #include <emmintrin.h>
@@ -14,9 +12,10 @@ namespace
 {
     using Region = juce::RenderingHelpers::ClipRegions::EdgeTableRegion<SoftwareRendererState>;
     using RectangleClip = juce::RenderingHelpers::ClipRegions::RectangleListRegion<SoftwareRendererState>;
+    using RendererFiller = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
+
     // The table's units: 256 to a device pixel.
     constexpr int unit = 256;
-    using RendererFiller = juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false>;
 
     // The renderer's solid filler for an ARGB target, with its runs done here. A run's pixel
     // becomes, component by component, min (255, colour + ((pixel * (256 - alpha)) >> 8)), the
