@@ -1,5 +1,6 @@
 #include "GrView.h"
 #include "RectangleUnion.h"
+#include "SolidFill.h"
 
 #include <cmath>
 #include <vector>
@@ -82,7 +83,7 @@ namespace
             return;
 
         juce::Graphics::ScopedSaveState state (g);
-        if (g.reduceClipRegion (around (shape, 0.0f)))
+        if (g.reduceClipRegion (around (shape, 0.0f)) && ! fillSolid (g, shape))
             g.fillPath (shape);
     }
 
@@ -99,10 +100,25 @@ namespace
         fillWithin (g, shape);
     }
 
+    // As Graphics::fillRoundedRectangle, which fills this path.
+    void fillRounded (juce::Graphics& g, juce::Rectangle<float> r, float corner)
+    {
+        juce::Path shape;
+        shape.addRoundedRectangle (r, corner);
+        if (! fillSolid (g, shape))
+            g.fillRoundedRectangle (r, corner);
+    }
+
     void strokeWithin (juce::Graphics& g, const juce::Path& line, float width)
     {
         juce::Graphics::ScopedSaveState state (g);
-        if (g.reduceClipRegion (around (line, width)))
+        if (! g.reduceClipRegion (around (line, width)))
+            return;
+
+        // The renderer strokes a line by filling its outline, made at the physical scale.
+        juce::Path outline;
+        roundStroke (width).createStrokedPath (outline, line, {}, g.getInternalContext().getPhysicalPixelScaleFactor());
+        if (! fillSolid (g, outline))
             g.strokePath (line, roundStroke (width));
     }
 }
@@ -189,6 +205,41 @@ juce::Rectangle<int> GrView::numberArea() const
     return juce::Rectangle<int> (left, top, getWidth() - left, getHeight() - top).getIntersection (getLocalBounds());
 }
 
+juce::RectangleList<int> GrView::historyRows (const Drawn::Plot& plot) const
+{
+    const Geometry geo ((float) getWidth(), (float) getHeight());
+    const int right = plotArea().getRight();
+    // Two pixels around each for the shapes' partial pixels at every scale.
+    constexpr int margin = 2;
+    juce::RectangleList<int> rows;
+
+    float longest = 0.0f;
+    for (const float gr : plot.gr)
+        if (const float len = geo.barLength (reduction (gr), plot.grRangeDb); len > 0.5f)
+            longest = std::max (longest, len);
+    if (longest > 0.0f)
+        rows.add (juce::Rectangle<int>::leftTopRightBottom (0, 18 - margin, right, (int) std::ceil (18.0f + longest) + margin));
+
+    // The input area's top and the output line's, half its width above its highest point.
+    float top = geo.h;
+    for (size_t i = 0; i < (size_t) points; ++i)
+        top = std::min ({ top, geo.levelY (level (plot.in[i])), geo.levelY (level (plot.out[i])) - 0.8f });
+    rows.add (juce::Rectangle<int>::leftTopRightBottom (0, (int) std::floor (top) - margin, right, getHeight()));
+
+    return rows;
+}
+
+juce::RectangleList<int> GrView::changedPlotArea (const Drawn::Plot& before, const Drawn::Plot& after) const
+{
+    if (before.focus != none || after.focus != none || before.showThreshold || after.showThreshold)
+        return plotArea();
+
+    auto rows = historyRows (before);
+    rows.add (historyRows (after));
+    rows.clipTo (plotArea());
+    return rows;
+}
+
 void GrView::refresh()
 {
     auto now = drawn();
@@ -197,14 +248,22 @@ void GrView::refresh()
     if (! plot && ! glow && ! number && now.dark == shown.dark)
         return;
 
-    // One request per tick: the whole view when the history and the cell moved, the whole
-    // cell when its glows and number did.
-    if (now.dark != shown.dark || (plot && (glow || number)))
+    // The parts that moved, each alone; the editor's tick asks for all of a frame's repaints
+    // together, and the peer paints them in one pass.
+    if (now.dark != shown.dark)
+    {
         repaint();
-    else if (plot)
-        repaint (plotArea());
+    }
     else
-        repaint ((glow ? glowArea() : juce::Rectangle<int>()).getUnion (number ? numberArea() : juce::Rectangle<int>()));
+    {
+        auto areas = plot ? changedPlotArea (shown.plot, now.plot) : juce::RectangleList<int>();
+        if (glow)
+            areas.add (glowArea());
+        if (number)
+            areas.add (numberArea());
+        for (const auto& r : areas)
+            repaint (r);
+    }
 
     shown = std::move (now);
 }
@@ -409,11 +468,11 @@ void GrView::paintLightCell (juce::Graphics& g, const FamilyPalette& p) const
 
     const auto glow = glowOpacities();
     g.setColour (at (p.accent, glow[0]));
-    g.fillRoundedRectangle (cell.outerGlow(), 12.0f);
+    fillRounded (g, cell.outerGlow(), 12.0f);
     g.setColour (at (p.accent, glow[1]));
-    g.fillRoundedRectangle ({ cell.cx - 26.0f, 40.0f, 52.0f, std::max (cell.height - 28.0f, 0.0f) }, 9.0f);
+    fillRounded (g, { cell.cx - 26.0f, 40.0f, 52.0f, std::max (cell.height - 28.0f, 0.0f) }, 9.0f);
     g.setColour (at (p.accent.brighter (0.35f), glow[2]));
-    g.fillRoundedRectangle ({ cell.cx - 16.0f, 52.0f, 32.0f, std::max (cell.height - 52.0f, 0.0f) }, 6.0f);
+    fillRounded (g, { cell.cx - 16.0f, 52.0f, 32.0f, std::max (cell.height - 52.0f, 0.0f) }, 6.0f);
 
     const float held = reduction (grHoldDb);
     g.setColour (live && held > 0.05f ? p.text : p.textDim);

@@ -100,6 +100,11 @@ namespace family
         // are, and its number below them (the glows follow every tick of a moving reduction,
         // the number only its held peak).
         juce::Rectangle<int> plotArea() const;
+        // What of the plot area changes from one plot to the next: all of it when either shows
+        // a guide, caption or threshold; else the rows the history's shapes reach in either, the bars'
+        // from the top and the levels' down to the foot (the rows between stay as they were).
+        juce::RectangleList<int> changedPlotArea (const Drawn::Plot& before, const Drawn::Plot& after) const;
+        juce::RectangleList<int> historyRows (const Drawn::Plot& plot) const;
         juce::Rectangle<int> glowArea() const;
         juce::Rectangle<int> numberArea() const;
 

@@ -1,5 +1,6 @@
 #include "RectangleUnion.h"
 #include "SoftwareRendererState.h"
+#include "SolidFill.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -41,7 +42,7 @@ namespace
     class RowLevels
     {
     public:
-        struct Point { int x, level; };
+        using Point = LevelPoint;
 
         void start()  { points.clear(); pending = false; sum = 0; last = 0; }
 
@@ -81,39 +82,58 @@ namespace
         int at = 0, sum = 0, last = 0;
     };
 
-    // A band of rows handed to the renderer as one table: each span of a row becomes a
-    // rectangle inside that row whose height in the table's units is its coverage, which the
-    // renderer's table for rectangles turns back into exactly that level.
+    // A band of rows, filled as they are (the points are those the renderer's table would
+    // hold once sorted and summed) where the clip allows, else handed to the renderer as one
+    // table: each span of a row becomes a rectangle inside that row whose height in the
+    // table's units is its coverage, which the renderer's table for rectangles turns back into
+    // exactly that level.
     class Band
     {
     public:
         explicit Band (SoftwareRendererState& s) : state (s)  { list.ensureStorageAllocated (limit); }
 
-        void addRow (int row, const std::vector<RowLevels::Point>& points)
+        void addRow (int row, const std::vector<RowLevels::Point>& rowPoints)
         {
-            for (size_t i = 0; i + 1 < points.size(); ++i)
-                if (points[i].level > 0)
-                    list.addWithoutMerging ({ (float) points[i].x / (float) unit, (float) row,
-                                              (float) (points[i + 1].x - points[i].x) / (float) unit,
-                                              (float) points[i].level / (float) unit });
+            rows.emplace_back (row, points.size());
+            points.insert (points.end(), rowPoints.begin(), rowPoints.end());
+            spans += (int) std::count_if (rowPoints.begin(), rowPoints.end(), [] (const auto& p) { return p.level > 0; });
 
             // Whole rows only: a row split over two tables would be drawn twice where they meet.
-            if (list.getNumRectangles() >= limit)
+            if (spans >= limit)
                 flush();
         }
 
         void flush()
         {
-            if (! list.isEmpty())
-                state.fillEdgeTable (juce::EdgeTable (list), 0.0f, 0);
+            if (! fillSolid (state, rows, points))
+            {
+                for (size_t r = 0; r < rows.size(); ++r)
+                {
+                    const auto last = r + 1 < rows.size() ? rows[r + 1].second : points.size();
+                    for (auto i = rows[r].second; i + 1 < last; ++i)
+                        if (points[i].level > 0)
+                            list.addWithoutMerging ({ (float) points[i].x / (float) unit, (float) rows[r].first,
+                                                      (float) (points[i + 1].x - points[i].x) / (float) unit,
+                                                      (float) points[i].level / (float) unit });
+                }
+
+                if (! list.isEmpty())
+                    fillSolid (state, juce::EdgeTable (list));
+            }
 
             list.clear();
+            rows.clear();
+            points.clear();
+            spans = 0;
         }
 
     private:
         // The table holds room for every rectangle in every row, so bands stay small.
         static constexpr int limit = 96;
         SoftwareRendererState& state;
+        std::vector<std::pair<int, size_t>> rows;
+        std::vector<LevelPoint> points;
+        int spans = 0;
         juce::RectangleList<float> list;
     };
 }

@@ -1,4 +1,5 @@
 #include "StillImage.h"
+#include "StillBlit.h"
 
 #include <cmath>
 
@@ -40,17 +41,27 @@ void StillImage::draw (juce::Graphics& g, const juce::Component& owner, const Pa
         // on that pixel: the row beyond it is not the component's.
         auto pixels = [k] (int length, float start) { return (int) std::ceil ((float) length * k + start - 1.0e-3f); };
         image = juce::Image (format, pixels (bounds.getWidth(), frac.x), pixels (bounds.getHeight(), frac.y), true);
-        juce::Graphics ig (image);
-        ig.addTransform (juce::AffineTransform::scale (k).translated (frac));
-        paintStill (ig);
+        {
+            juce::Graphics ig (image);
+            ig.addTransform (juce::AffineTransform::scale (k).translated (frac));
+            paintStill (ig);
+        }
+        // Drawn without alpha, kept with full alpha: the pixels an RGB picture's copy stores,
+        // now copied a row at a time.
+        if (format == juce::Image::RGB)
+            image = withFullAlpha (image);
         ++renders;
     }
 
     // Back through the same scale and offset: the copy is a whole-pixel blit (the resampling
     // quality makes the renderer round the last float error away instead of filtering).
+    const auto placement = juce::AffineTransform::translation (-frac).scaled (1.0f / k);
     juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImageTransformed (image, juce::AffineTransform::translation (-frac).scaled (1.0f / k));
+    if ((format == juce::Image::RGB && copyOpaqueRows (g, image, placement)) || blitWithinClip (g, image, placement))
+        return;
+
+    g.drawImageTransformed (image, placement);
 }
 }

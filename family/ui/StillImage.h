@@ -16,8 +16,9 @@ namespace family
     public:
         using Painter = std::function<void (juce::Graphics&)>;
 
-        // An opaque picture (one whose painter covers every pixel, edges included) is kept
-        // without alpha: copying it is then a store per pixel rather than a blend.
+        // An opaque picture (one whose painter covers every pixel, edges included) is drawn
+        // without alpha and kept with full alpha: copying it is then a copy of rows rather
+        // than a blend per pixel.
         explicit StillImage (bool opaque = false) : format (opaque ? juce::Image::RGB : juce::Image::ARGB) {}
 
         // Paints `paintStill` for `owner` through the image; `g` may be the owner's context or

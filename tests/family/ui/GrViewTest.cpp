@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace
@@ -133,7 +134,8 @@ TEST (GrView, AFreshViewShowsSilenceInItsFirstFrame)
 // them moved, and nothing when nothing did: the pixels outside the area it asked for are the
 // same before and after, in every step. At 608 x 250 the history ends at x = 490, the light
 // cell's outer glow spans 521 to 591 across and 29 to 185 down, and its number's box runs from
-// 194 to 224 down.
+// 194 to 224 down. Without a guide, the history's rows between the longest bar (87 at most) and
+// the highest level (95 at most) stay as they are.
 TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
 {
     auto& log = uitest::logRepaints (view);
@@ -144,7 +146,7 @@ TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
     {
         const char* what;
         std::function<void()> change;
-        bool history, glow, number;
+        bool history, glow, number, wholeHistory = false;
     };
 
     const Step steps[] {
@@ -155,8 +157,9 @@ TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
         { "the input level", [this] { view.inLevels[399] = -12.0f; }, true, false, false },
         { "a bar and its cap", [this] { view.grLevels[399] = 8.0f; }, true, false, false },
         { "the output line at its right end", [this] { view.outLevels[399] = -3.0f; }, true, false, false },
-        { "the caption", [this] { view.focus = family::GrView::mode; view.caption = "Mode: Limit"; }, true, false, false },
-        { "a bar and the number together", [this] { view.grLevels[0] = 12.0f; view.grHoldDb = 7.5f; }, true, true, true },
+        { "the caption", [this] { view.focus = family::GrView::mode; view.caption = "Mode: Limit"; }, true, false, false, true },
+        { "the caption gone", [this] { view.focus = family::GrView::none; view.caption = {}; }, true, false, false, true },
+        { "a bar and the number together", [this] { view.grLevels[0] = 12.0f; view.grHoldDb = 7.5f; }, true, false, true },
         { "the same again", [] {}, false, false, false },
     };
 
@@ -168,8 +171,10 @@ TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
         view.refresh();
         const auto after = render();
 
-        EXPECT_LE (log.requests, 1) << step.what;
+        // At most one request for each part: the bars' rows, the levels' rows, the glows, the number.
+        EXPECT_LE (log.requests, 4) << step.what;
         EXPECT_EQ (log.areas.containsPoint ({ 300, 150 }), step.history) << step.what;
+        EXPECT_EQ (log.areas.containsPoint ({ 300, 90 }), step.wholeHistory) << step.what;
         EXPECT_EQ (log.areas.containsPoint ({ 556, 150 }), step.glow) << step.what;
         EXPECT_EQ (log.areas.containsPoint ({ 556, 210 }), step.number) << step.what;
 
@@ -179,5 +184,81 @@ TEST_F (GrViewFixture, ATickRepaintsOnlyThePartThatMoved)
                 if (! log.areas.containsPoint ({ x, y }) && before.getPixelAt (x, y) != after.getPixelAt (x, y))
                     ++changedOutside;
         EXPECT_EQ (changedOutside, 0) << step.what;
+    }
+}
+
+// While audio plays the history scrolls, and a tick repaints only the rows its shapes reach in
+// the frame before and the frame after: at the window's scales, with the view between device
+// pixels, every pixel outside what was asked for stays as it was.
+TEST_F (GrViewFixture, ScrollingRepaintsEveryPixelThatChanges)
+{
+    juce::Random random (23);
+    auto next = [&random] (float last, float low, float high)
+    {
+        return random.nextInt (8) == 0 ? low + (high - low) * random.nextFloat()
+                                       : juce::jlimit (low, high, last + 2.0f * (random.nextFloat() - 0.5f));
+    };
+
+    view.live = true;
+    for (int i = 0; i < family::GrView::points; ++i)
+    {
+        view.inLevels[(size_t) i] = next (i > 0 ? view.inLevels[(size_t) i - 1] : -20.0f, -60.0f, -3.0f);
+        view.grLevels[(size_t) i] = next (i > 0 ? view.grLevels[(size_t) i - 1] : 3.0f, 0.0f, 9.0f);
+        view.outLevels[(size_t) i] = view.inLevels[(size_t) i] - view.grLevels[(size_t) i];
+    }
+
+    auto& log = uitest::logRepaints (view);
+    view.refresh();
+
+    for (const float scale : { 0.7f, 1.0f, 1.3f, 2.5f })
+    {
+        const juce::Point<float> offset (0.37f, 0.61f);
+        auto renderAt = [&]
+        {
+            juce::Image image (juce::Image::ARGB, (int) std::ceil (608.0f * scale) + 1, (int) std::ceil (250.0f * scale) + 1, true);
+            juce::Graphics g (image);
+            g.addTransform (juce::AffineTransform::scale (scale).translated (offset));
+            g.fillAll (look.palette.card);
+            view.paintEntireComponent (g, false);
+            return image;
+        };
+
+        for (int tick = 0; tick < 6; ++tick)
+        {
+            const auto before = renderAt();
+            log.clear();
+
+            // One or two new points, as 33 ms of audio brings at 20 ms a point.
+            for (int step = 0; step < 1 + tick % 2; ++step)
+            {
+                std::rotate (view.inLevels.begin(), view.inLevels.begin() + 1, view.inLevels.end());
+                std::rotate (view.outLevels.begin(), view.outLevels.begin() + 1, view.outLevels.end());
+                std::rotate (view.grLevels.begin(), view.grLevels.begin() + 1, view.grLevels.end());
+                view.inLevels.back() = next (view.inLevels[398], -60.0f, -3.0f);
+                view.grLevels.back() = tick == 3 ? 0.0f : next (view.grLevels[398], 0.0f, 9.0f);
+                view.outLevels.back() = view.inLevels.back() - view.grLevels.back();
+            }
+
+            view.refresh();
+            const auto after = renderAt();
+            EXPECT_GE (log.requests, 1) << "scale " << scale << ", tick " << tick;
+            EXPECT_FALSE (log.areas.containsPoint ({ 300, 91 })) << "the rows between bars and levels stay";
+
+            juce::RectangleList<int> asked;
+            for (const auto& r : log.areas)
+                asked.add (r.toFloat().transformedBy (juce::AffineTransform::scale (scale).translated (offset)).getSmallestIntegerContainer());
+
+            int changed = 0, changedOutside = 0;
+            for (int y = 0; y < before.getHeight(); ++y)
+                for (int x = 0; x < before.getWidth(); ++x)
+                    if (before.getPixelAt (x, y) != after.getPixelAt (x, y))
+                    {
+                        ++changed;
+                        changedOutside += asked.containsPoint ({ x, y }) ? 0 : 1;
+                    }
+
+            EXPECT_GT (changed, 500) << "scale " << scale << ", tick " << tick;
+            EXPECT_EQ (changedOutside, 0) << "scale " << scale << ", tick " << tick;
+        }
     }
 }

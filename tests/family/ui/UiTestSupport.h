@@ -131,6 +131,28 @@ namespace uitest
                            std::abs (a.getBlue() - b.getBlue()), std::abs (a.getAlpha() - b.getAlpha()) });
     }
 
+    // Pixels of random colours from a fixed seed (opaque ones in an RGB image), so that a pixel
+    // copied from the wrong place, or blended by other arithmetic, shows.
+    inline juce::Image noise (juce::Image::PixelFormat format, int w, int h, int seed)
+    {
+        juce::Random random (seed);
+        juce::Image image (format, w, h, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt()));
+        return image;
+    }
+
+    // How many pixels of two images of one size differ at all.
+    inline int differences (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                n += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB();
+        return n;
+    }
+
     // `top` at the opacity `alpha` (out of 255) over an opaque `under`.
     inline juce::Colour over (juce::Colour under, juce::Colour top, int alpha)
     {

@@ -341,7 +341,7 @@ TEST (EditorWindow, OneTickOfTheEditorMovesTheHistoryAndBothMeters)
         d.run (0.033, bxtest::sine (0.15 * (tick + 1), 200.0));
         editor->timerCallback();
 
-        EXPECT_EQ (viewLog.requests, 1) << "tick " << tick;
+        EXPECT_GE (viewLog.requests, 1) << "tick " << tick;
         for (size_t m = 0; m < 2; ++m)
             EXPECT_TRUE (logs[m]->areas.intersects (meters[m]->barArea())) << "meter " << m << ", tick " << tick;
     }
@@ -423,7 +423,9 @@ TEST_F (EditorFixture, TheHistoryViewRepaintsOnlyWhenSomethingInItMoved)
         log.clear();
         driver.run (0.033, bxtest::sine (0.9, 200.0));
         editor->timerCallback();
-        EXPECT_EQ (log.requests, 1) << "a block arrived, tick " << tick;
+        // One request for each part that moved: the bars' rows, the levels' rows, the glows, the number.
+        EXPECT_GE (log.requests, 1) << "a block arrived, tick " << tick;
+        EXPECT_LE (log.requests, 4) << "a block arrived, tick " << tick;
     }
 
     // The light cell and its number settle within a few seconds of ticks, then nothing moves.
